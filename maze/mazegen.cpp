@@ -1,0 +1,66 @@
+#include "maze/mazegen.h"
+
+#include <vector>
+
+#include "maze/maze.h"
+#include "platform/core/log.h"
+#include "platform/scene/world.h"
+
+namespace game {
+namespace {
+
+using MazeGeneration::CellState;
+
+// Index k of the placed-walls array.
+enum Kind { kTop = 0, kBottom = 1, kRight = 2, kLeft = 3 };
+
+}  // namespace
+
+std::int32_t MazeGen::Dispcell(std::int32_t columns, std::int32_t rows) {
+    vd::World& w = vd::world();
+    // Without a template or a parent there is nothing to build into: say so once and leave the
+    // maze empty rather than fail later.
+    if (!wall) {
+        vd::log_line("MazeGen: no wall template set; the maze stays empty");
+        return 0;
+    }
+    const vd::Object maze1 = w.find("Maze1");
+    if (!maze1) {
+        vd::log_line("MazeGen: no active \"Maze1\" in the scene; the maze stays empty");
+        return 0;
+    }
+
+    const MazeGeneration::Maze maze(columns, rows);
+    std::vector<std::int32_t> placed(std::size_t(columns) * rows * 4, 0);
+    auto at = [&](std::int32_t x, std::int32_t y, Kind k) -> std::int32_t& {
+        return placed[(std::size_t(x) * rows + y) * 4 + k];
+    };
+
+    const vd::Quat straight(1, 0, 0, 0);
+    const vd::Quat quarter = glm::normalize(vd::Quat(1, 0, 1, 0));  // (x 0, y 1, z 0, w 1)
+    std::int32_t made = 0;
+    auto build = [&](std::int32_t x, std::int32_t y, Kind k, vd::Vec3 position, vd::Quat rotation) {
+        vd::Object clone = w.instantiate(*wall.prefab, position, rotation);
+        clone.set_parent(maze1, true);
+        at(x, y, k) = 1;
+        ++made;
+    };
+
+    for (std::int32_t x = 0; x < columns; ++x) {
+        for (std::int32_t y = 0; y < rows; ++y) {
+            const CellState cell = maze(x, y);
+            const float fx = 10.0f * float(x), fy = 10.0f * float(y);
+            if (MazeGeneration::has(cell, CellState::Top) && (y == 0 || at(x, y - 1, kBottom) != 1))
+                build(x, y, kTop, {fx, 2.5f, fy}, straight);
+            if (MazeGeneration::has(cell, CellState::Right) && (x == columns - 1 || at(x + 1, y, kLeft) != 1))
+                build(x, y, kRight, {fx + 10, 2.5f, fy - 5}, quarter);
+            if (MazeGeneration::has(cell, CellState::Bottom) && (y == rows - 1 || at(x, y + 1, kTop) != 1))
+                build(x, y, kBottom, {fx, 2.5f, fy + 10}, straight);
+            if (MazeGeneration::has(cell, CellState::Left) && (x == 0 || at(x - 1, y, kRight) != 1))
+                build(x, y, kLeft, {fx, 2.5f, fy - 5}, quarter);
+        }
+    }
+    return made;
+}
+
+}  // namespace game

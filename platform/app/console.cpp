@@ -1,0 +1,188 @@
+#include "platform/app/console.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/app/frame.h"
+#include "platform/core/clock.h"
+#include "platform/scene/fields_json.h"
+#include "platform/scene/world.h"
+
+namespace vd {
+namespace {
+
+using json = nlohmann::json;
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+bool parse_double(std::string_view s, double& out) {
+    if (s.empty()) return false;
+    if (s.front() == '+') s.remove_prefix(1);
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+json object_answer(Object o) {
+    if (!o) return {{"found", false}};
+    json components = json::array();
+    for (std::size_t i = 0; i < o.component_count(); ++i) {
+        Component* c = o.component(i);
+        json entry = {{"type", c->type()}, {"enabled", c->enabled()}};
+        json f = fields_to_json(*c);
+        if (!f.empty()) entry["fields"] = std::move(f);
+        components.push_back(std::move(entry));
+    }
+    return {{"found", true},
+            {"name", o.name()},
+            {"path", path_of(o)},
+            {"active", o.active_self()},
+            {"active_in_scene", o.active_in_scene()},
+            {"position", to_json(o.position())},
+            {"euler", to_json(o.euler_angles())},
+            {"parent", o.parent() ? json(o.parent().name()) : json()},
+            {"child_count", o.child_count()},
+            {"components", std::move(components)}};
+}
+
+json children_answer(Object o) {
+    if (!o) return {{"found", false}};
+    json names = json::array();
+    std::map<std::string, std::size_t> index;
+    for (std::size_t i = 0; i < o.child_count(); ++i) {
+        const std::string& name = o.child(i).name();
+        auto [it, fresh] = index.emplace(name, names.size());
+        if (fresh)
+            names.push_back({{"name", name}, {"count", 1}});
+        else
+            names[it->second]["count"] = names[it->second]["count"].get<int>() + 1;
+    }
+    return {{"found", true}, {"count", o.child_count()}, {"children", std::move(names)}};
+}
+
+std::vector<std::function<void(Console&)>>& setups() {
+    static std::vector<std::function<void(Console&)>> s;
+    return s;
+}
+
+}  // namespace
+
+std::vector<std::string> split_words(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        std::size_t j = i;
+        while (j < text.size() && text[j] != ' ' && text[j] != '\t') ++j;
+        if (j > i) words.emplace_back(text.substr(i, j - i));
+        i = j;
+    }
+    return words;
+}
+
+json error_answer(std::string message) { return {{"error", std::move(message)}}; }
+
+std::optional<std::string> split_numbers(std::string_view args, std::size_t count, std::vector<float>& numbers) {
+    numbers.assign(count, 0);
+    std::string_view rest = trim(args);
+    for (std::size_t k = count; k-- > 0;) {
+        const auto space = rest.find_last_of(" \t");
+        if (space == std::string_view::npos) return std::nullopt;
+        double value;
+        if (!parse_double(rest.substr(space + 1), value)) return std::nullopt;
+        numbers[k] = float(value);
+        rest = trim(rest.substr(0, space));
+    }
+    if (rest.empty()) return std::nullopt;
+    return std::string(rest);
+}
+
+Console::Console() {
+    add("frames", [](std::string_view args) -> json {
+        double n;
+        if (!parse_double(args, n) || n < 0 || n > 1e8 || n != std::floor(n))
+            return error_answer("usage: frames N (a whole number)");
+        for (long i = 0; i < long(n); ++i) run_frame();
+        return {{"frames", long(n)}, {"frame", world().frame()}, {"scene", world().scene_name()}};
+    });
+    add("clock", [](std::string_view args) -> json {
+        VirtualClock* c = virtual_clock();
+        if (!c) return error_answer("the clock is the system clock and cannot be moved");
+        double value;
+        if (args.size() >= 2 && args[0] == '+' && parse_double(args.substr(1), value))
+            c->add_seconds(value);
+        else if (args.size() >= 2 && args[0] == '=' && parse_double(args.substr(1), value))
+            c->set_seconds(value);
+        else
+            return error_answer("usage: clock +SECONDS | clock =UNIX");
+        return {{"unix", c->unix_seconds()}, {"seconds", c->seconds()}};
+    });
+    add("scene", [](std::string_view) -> json {
+        return {{"scene", world().scene_name()}, {"frame", world().frame()}};
+    });
+    add("load", [](std::string_view args) -> json {
+        if (args.empty()) return error_answer("usage: load NAME");
+        if (!world().request_load(std::string(args))) return error_answer(fmt::format("no scene \"{}\"", args));
+        return {{"load", std::string(args)}};
+    });
+    add("get", [](std::string_view args) -> json {
+        if (args.empty()) return error_answer("usage: get PATH");
+        return object_answer(world().find(args));
+    });
+    add("children", [](std::string_view args) -> json {
+        if (args.empty()) return error_answer("usage: children PATH");
+        return children_answer(world().find(args));
+    });
+    add("quit", [this](std::string_view) -> json {
+        quit_ = true;
+        return {{"quit", true}};
+    });
+    for (auto& setup : setups()) setup(*this);
+}
+
+void Console::add(std::string name, Handler handler) { commands_[std::move(name)] = std::move(handler); }
+
+std::optional<json> Console::execute(std::string_view line) {
+    line = trim(line);
+    if (line.empty() || line.front() == '#') return std::nullopt;
+    const auto space = line.find_first_of(" \t");
+    const std::string_view word = line.substr(0, space);
+    const std::string_view args = space == std::string_view::npos ? std::string_view() : trim(line.substr(space));
+    auto it = commands_.find(word);
+    if (it == commands_.end()) return error_answer(fmt::format("unknown command \"{}\"", word));
+    return it->second(args);
+}
+
+void Console::run(std::istream& in) {
+    std::string line;
+    while (!quit_ && std::getline(in, line)) {
+        if (auto answer = execute(line)) {
+            std::fputs(answer->dump(-1, ' ', false, json::error_handler_t::replace).c_str(), stdout);
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
+        }
+    }
+}
+
+namespace {
+std::unique_ptr<Console>& current() {
+    static std::unique_ptr<Console> c;
+    return c;
+}
+}  // namespace
+
+Console& console() {
+    if (!current()) current() = std::make_unique<Console>();
+    return *current();
+}
+
+void reset_console() { current().reset(); }
+void add_console_setup(std::function<void(Console&)> setup) { setups().push_back(std::move(setup)); }
+
+}  // namespace vd

@@ -1,0 +1,55 @@
+#pragma once
+// The automation console: one command a line in, one line of JSON per answer out, so that a
+// test, a tester or a bot can drive and inspect the game. "#" starts a comment. It doubles as
+// the journal that makes a run reproducible: with a fixed --seed and the virtual clock the same
+// script plays the same game.
+//
+//   frames N         run N frames                  get PATH       an object by scene path
+//   clock +S | =T    move the virtual clock         children PATH  its direct children by name
+//   scene            the current scene's name       load NAME      request a scene load
+//   quit             stop reading
+// Later services add their own commands with add().
+#include <functional>
+#include <istream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vd {
+
+class Console {
+public:
+    // A handler gets the rest of the line after the command word, trimmed.
+    using Handler = std::function<nlohmann::json(std::string_view args)>;
+
+    Console();
+    void add(std::string name, Handler handler);
+
+    // The answer to one line, or nothing for a blank line or a comment.
+    std::optional<nlohmann::json> execute(std::string_view line);
+    // Reads commands until the end or `quit`; prints each answer on its own line.
+    void run(std::istream& in);
+    bool quit_requested() const { return quit_; }
+
+private:
+    std::map<std::string, Handler, std::less<>> commands_;
+    bool quit_ = false;
+};
+
+// Helpers for handlers.
+std::vector<std::string> split_words(std::string_view text);
+nlohmann::json error_answer(std::string message);
+// Parses the last `count` words of args as numbers and returns the text before them (a scene
+// path that may contain spaces). Empty optional on a malformed line.
+std::optional<std::string> split_numbers(std::string_view args, std::size_t count, std::vector<float>& numbers);
+
+// The console commands that every process has; game code adds its own.
+Console& console();
+void reset_console();
+// Registers the hooks other services use to add commands to a new console.
+void add_console_setup(std::function<void(Console&)> setup);
+
+}  // namespace vd

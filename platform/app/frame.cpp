@@ -1,0 +1,33 @@
+#include "platform/app/frame.h"
+
+#include "platform/core/clock.h"
+#include "platform/core/log.h"
+#include "platform/core/task_queue.h"
+#include "platform/scene/world.h"
+
+namespace vd {
+namespace {
+FrameHooks& hooks() {
+    static FrameHooks h;
+    return h;
+}
+}  // namespace
+
+void set_frame_hooks(FrameHooks h) { hooks() = std::move(h); }
+
+void run_frame() {
+    World& w = world();
+    set_log_frame(w.frame());
+    if (hooks().input) hooks().input();
+    main_tasks().drain();
+    w.run_starts();
+    w.run_frame_steps();
+    w.run_systems(kFrameSeconds);
+    w.flush_destroys();
+    w.apply_scene_load();
+    if (hooks().render) hooks().render();
+    clock().frame();
+    w.end_frame();
+}
+
+}  // namespace vd

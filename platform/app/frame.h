@@ -1,0 +1,30 @@
+#pragma once
+// One frame of the game.
+//
+// Inputs:  the input backend's events (touches, clicks, keys), tasks posted to the main thread,
+//          the clock.
+// State:   the world (objects, components, systems), the frame counter.
+// Outputs: component steps, one physics step of 1/60 s with its contact notifications,
+//          navigation agents moved, destroys and scene loads applied, a rendered picture.
+//
+// The order is fixed:
+//   1. input and UI events          5. systems: physics (and contacts), then navigation
+//   2. the main-thread task queue   6. end-of-frame destroys
+//   3. pending starts               7. a requested scene load
+//   4. frame steps                  8. rendering, then the clock moves on by one frame
+// The frame is a fixed 1/60 s step: sequences counted in frames assume 60 frames per second.
+#include <functional>
+
+namespace vd {
+
+constexpr float kFrameSeconds = 1.0f / 60.0f;
+
+struct FrameHooks {
+    std::function<void()> input;   // 1: events from the input backend and UI routing
+    std::function<void()> render;  // 8
+};
+
+void set_frame_hooks(FrameHooks hooks);
+void run_frame();
+
+}  // namespace vd

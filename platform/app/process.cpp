@@ -1,0 +1,45 @@
+#include "platform/app/process.h"
+
+#include "platform/core/clock.h"
+#include "platform/core/random.h"
+#include "platform/core/task_queue.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/resources.h"
+#include "platform/scene/world.h"
+
+namespace vd {
+namespace {
+std::function<void()>& game_registration() {
+    static std::function<void()> f;
+    return f;
+}
+std::function<void()>& platform_registration() {
+    static std::function<void()> f;
+    return f;
+}
+}  // namespace
+
+void set_game_registration(std::function<void()> register_game) { game_registration() = std::move(register_game); }
+void set_platform_registration(std::function<void()> register_platform) {
+    platform_registration() = std::move(register_platform);
+}
+
+void start_process(const ProcessOptions& options) {
+    reset_world();
+    main_tasks().clear();
+    set_main_thread();
+    if (options.real_clock)
+        set_clock(std::make_unique<SystemClock>());
+    else
+        set_clock(std::make_unique<VirtualClock>(options.clock_start));
+    if (options.seed)
+        Random::seed(*options.seed);
+    else
+        Random::seed_randomly();
+    set_resources_root(options.content.empty() ? default_content_root() : options.content);
+    if (platform_registration()) platform_registration()();
+    if (game_registration()) game_registration()();
+    reset_class_state();
+}
+
+}  // namespace vd

@@ -1,0 +1,61 @@
+#pragma once
+// The one clock every timer of the game reads.
+//
+// Time is kept as 100-nanosecond ticks since 1970-01-01 00:00:00 UTC (negative before). The
+// Unix-seconds timestamp is that count in seconds, truncated toward zero: 0.9 s after a whole
+// second still reads as that second, and -0.5 s reads as 0.
+//
+//   SystemClock   windowed play: the real UTC time; block() sleeps
+//   VirtualClock  headless runs and tests: starts at a chosen instant, +1/60 s per frame,
+//                 movable by tests and the console; block() moves time instead of sleeping
+#include <cstdint>
+#include <memory>
+
+namespace vd {
+
+constexpr std::int64_t kTicksPerSecond = 10'000'000;
+
+// Whole seconds in a signed tick count, truncated toward zero.
+std::int64_t unix_seconds_from_ticks(std::int64_t ticks);
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual std::int64_t ticks() const = 0;       // 100 ns ticks since the Unix epoch
+    virtual void frame() {}                      // one frame of 1/60 s has passed
+    virtual void block(std::int64_t milliseconds) = 0;  // hold the main thread
+    std::int64_t unix_seconds() const { return unix_seconds_from_ticks(ticks()); }
+    double seconds() const { return double(ticks()) / double(kTicksPerSecond); }
+};
+
+class SystemClock final : public Clock {
+public:
+    std::int64_t ticks() const override;
+    void block(std::int64_t milliseconds) override;
+};
+
+class VirtualClock final : public Clock {
+public:
+    explicit VirtualClock(std::int64_t start_unix_seconds = 1'700'000'000);
+    std::int64_t ticks() const override;
+    void frame() override { ++frames_; }
+    void block(std::int64_t milliseconds) override { offset_ += milliseconds * 10'000; }
+
+    void set_seconds(double unix_seconds);  // `clock =T`
+    void add_seconds(double seconds);       // `clock +S`
+    std::int64_t frames() const { return frames_; }
+
+private:
+    std::int64_t start_ = 0;   // ticks
+    std::int64_t offset_ = 0;  // ticks moved by tests, the console and block()
+    std::int64_t frames_ = 0;
+};
+
+// The process's clock. A fresh process starts on a virtual clock; the app picks the real one
+// for windowed play.
+Clock& clock();
+void set_clock(std::unique_ptr<Clock> clock);
+// The clock as a VirtualClock, or null when the real one runs.
+VirtualClock* virtual_clock();
+
+}  // namespace vd

@@ -1,0 +1,99 @@
+#include "platform/scene/resources.h"
+
+#include <fmt/format.h>
+
+#include <filesystem>
+
+#include "platform/core/log.h"
+#include "platform/scene/loader.h"
+
+namespace vd {
+namespace {
+
+// A resource name selects a file inside the content folder and nothing else.
+bool safe_name(const std::string& name) {
+    if (name.empty() || name.size() > 200) return false;
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return false;
+    if (name == "." || name == "..") return false;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20) return false;
+    return true;
+}
+
+}  // namespace
+
+Resources::Resources(std::string root) : root_(std::move(root)) {}
+
+std::string Resources::path(const std::string& folder, const std::string& name, const std::string& extension) const {
+    return root_ + "/" + folder + "/" + name + extension;
+}
+
+std::shared_ptr<const Prefab> Resources::scene(const std::string& name) {
+    std::string error;
+    return load("scenes", "scene", name, scenes_, error);
+}
+
+std::shared_ptr<const Prefab> Resources::template_(const std::string& name) {
+    std::string error;
+    return load("templates", "template", name, templates_, error);
+}
+
+std::shared_ptr<const Prefab> Resources::load(const std::string& folder, const std::string& kind,
+                                              const std::string& name,
+                                              std::map<std::string, std::shared_ptr<const Prefab>>& cache,
+                                              std::string& error) {
+    if (auto it = cache.find(name); it != cache.end()) return it->second;
+    std::shared_ptr<const Prefab> prefab;
+    if (!safe_name(name)) {
+        error = fmt::format("no {} \"{}\"", kind, name);
+    } else if (kind == "template" && loading_.count(name)) {
+        error = fmt::format("template \"{}\" contains itself", name);
+    } else {
+        const std::string file = path(folder, name, ".json");
+        if (!std::filesystem::exists(file)) {
+            error = fmt::format("no {} \"{}\" ({} does not exist)", kind, name, file);
+        } else {
+            if (kind == "template") loading_.insert(name);
+            TemplateLookup templates = [this](const std::string& t, std::string& e) {
+                auto p = load("templates", "template", t, templates_, e);
+                return p;
+            };
+            LoadResult result = load_prefab_file(file, kind, templates);
+            loading_.erase(name);
+            if (result.prefab && result.prefab->name != name)
+                error = fmt::format("{}: (file): field '{}': names \"{}\", expected \"{}\"", file, kind,
+                                    result.prefab->name, name);
+            else if (result.prefab)
+                prefab = result.prefab;
+            else
+                error = result.error;
+        }
+    }
+    if (!prefab) {
+        last_error_ = error;
+        if (reported_.insert(error).second) log_line(error);
+        return nullptr;  // not cached: a fixed file is read again next time
+    }
+    cache[name] = prefab;
+    return prefab;
+}
+
+namespace {
+std::unique_ptr<Resources>& current() {
+    static std::unique_ptr<Resources> r = std::make_unique<Resources>(default_content_root());
+    return r;
+}
+}  // namespace
+
+std::string default_content_root() {
+#ifdef VD_CONTENT_DIR
+    return VD_CONTENT_DIR;
+#else
+    return "content";
+#endif
+}
+
+Resources& resources() { return *current(); }
+void set_resources_root(std::string root) { current() = std::make_unique<Resources>(std::move(root)); }
+
+}  // namespace vd

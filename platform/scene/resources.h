@@ -1,0 +1,44 @@
+#pragma once
+// Resources loaded by name from the content folder:
+//   scenes     content/scenes/NAME.json
+//   templates  content/templates/NAME.json
+// Each is read once and kept; a missing or bad file is reported once in the log and yields null.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "platform/scene/prefab.h"
+
+namespace vd {
+
+class Resources {
+public:
+    explicit Resources(std::string root);
+
+    const std::string& root() const { return root_; }
+    std::shared_ptr<const Prefab> scene(const std::string& name);
+    std::shared_ptr<const Prefab> template_(const std::string& name);  // "template" is a keyword
+    // The message of the last failed load, for tests and the console.
+    const std::string& last_error() const { return last_error_; }
+    std::string path(const std::string& folder, const std::string& name, const std::string& extension) const;
+
+private:
+    std::shared_ptr<const Prefab> load(const std::string& folder, const std::string& kind, const std::string& name,
+                                       std::map<std::string, std::shared_ptr<const Prefab>>& cache,
+                                       std::string& error);
+
+    std::string root_;
+    std::map<std::string, std::shared_ptr<const Prefab>> scenes_;
+    std::map<std::string, std::shared_ptr<const Prefab>> templates_;
+    std::set<std::string> loading_;  // templates being read, to refuse cycles
+    std::set<std::string> reported_;
+    std::string last_error_;
+};
+
+Resources& resources();
+void set_resources_root(std::string root);
+// The content folder built into the executable (--content names another).
+std::string default_content_root();
+
+}  // namespace vd
