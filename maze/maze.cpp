@@ -2,7 +2,6 @@
 
 #include <cassert>
 #include <stdexcept>
-#include <utility>
 
 namespace MazeGeneration {
 namespace {
@@ -57,6 +56,8 @@ void Maze::VisitCell(std::int32_t x, std::int32_t y, Rng& rng) {
         Candidates next;
     };
     std::vector<Pending> stack;
+    // About half the cells deep on a 100 x 100 grid; reserving the worst case spares the regrowth
+    // copies at 80 bytes a frame.
     stack.reserve(_cells.size());
 
     const auto visit = [&](Point p) {

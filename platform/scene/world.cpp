@@ -13,11 +13,10 @@ namespace vd {
 World::World() = default;
 
 World::~World() {
+    // The whole world goes at once, services included: no component hook runs, since the
+    // services they would call are going too (and at exit, so may everything else).
+    nodes_.clear();
     for (auto& s : systems_) s->clear();
-    // Components may release services in on_destroy; run it for everything still here.
-    for (auto& n : nodes_)
-        if (n.alive)
-            for (auto& c : n.components) c->on_destroy();
 }
 
 World::Node* World::node(ObjectId id) {

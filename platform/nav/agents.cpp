@@ -1,0 +1,410 @@
+#include "platform/nav/agents.h"
+
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+#include <DetourPathCorridor.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <map>
+
+#include <glm/geometric.hpp>
+
+#include "platform/nav/navmesh.h"
+#include "platform/nav/path_finder.h"
+
+namespace vd::nav {
+namespace {
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr float kArrived = 0.01f;           // world units from the stopping point
+constexpr float kRetargetDistance = 5.0f;   // a destination moved further than this is searched afresh
+constexpr float kRetargetTolerance = 0.05f; // how close the slid corridor end must come to the new one
+constexpr int kSteerCorners = 3;
+constexpr int kLocalNodes = 64;  // the corridor's moves along the surface need only a few
+
+enum class Plan {
+    None,       // no destination
+    Wanted,     // waits for the mesh or its turn at the search
+    Searching,  // the shared search is on it
+    Following,  // has its route
+    NoRoute,    // the search failed (destination or agent off the mesh)
+};
+
+glm::vec3 flat(glm::vec3 v) { return {v.x, 0.0f, v.z}; }
+
+struct Agent {
+    AgentParams params;
+    bool enabled = true;
+    glm::vec3 position{0.0f};
+    glm::vec3 velocity{0.0f};
+    std::optional<glm::vec3> destination;
+    glm::vec3 searched_for{0.0f};  // the destination the running search was started for
+
+    bool placed = false;  // on the mesh, with a corridor start
+    bool has_route = false;  // the corridor leads somewhere; kept while a new route is searched
+    Plan plan = Plan::None;
+    bool queued = false;
+    PathStatus status = PathStatus::Failed;
+    dtPathCorridor corridor;
+
+    // The full route from here, worked out only when asked for and kept until the agent moves.
+    mutable bool route_fresh = false;
+    mutable float remaining = 0.0f;
+    mutable int corners = 0;
+
+    explicit Agent(const AgentParams& p) : params(p) { corridor.init(PathFinder::kMaxPolygons); }
+};
+
+}  // namespace
+
+struct Agents::Impl {
+    NavMesh& mesh;
+    int budget;
+    std::uint64_t generation = 0;
+    PathFinder planner;
+    dtNavMeshQuery* local = dtAllocNavMeshQuery();
+    dtQueryFilter filter;
+    mutable std::vector<float> corner_buffer = std::vector<float>(3 * PathFinder::kMaxCorners);
+
+    std::uint32_t next_id = 1;
+    std::map<std::uint32_t, std::unique_ptr<Agent>> agents;
+    std::deque<std::uint32_t> queue;
+    std::uint32_t searching = 0;
+
+    Impl(NavMesh& m, int b) : mesh(m), budget(std::max(1, b)), planner(m) {}
+    ~Impl() { dtFreeNavMeshQuery(local); }
+
+    Agent* find(AgentId id) const {
+        const auto it = agents.find(std::uint32_t(id));
+        return it == agents.end() ? nullptr : it->second.get();
+    }
+
+    // The local query follows the mesh across re-bakes; false until there is a finished mesh.
+    bool sync() {
+        if (!mesh.ready()) return false;
+        if (generation != mesh.generation()) {
+            if (dtStatusFailed(local->init(mesh.detour(), kLocalNodes))) return false;
+            generation = mesh.generation();
+            queue.clear();
+            searching = 0;
+            for (auto& [id, a] : agents) {
+                a->placed = a->has_route = a->queued = false;
+                a->plan = a->destination ? Plan::Wanted : Plan::None;
+            }
+        }
+        return true;
+    }
+
+    dtPolyRef locate(glm::vec3 point, glm::vec3& on_mesh) const {
+        dtPolyRef ref = 0;
+        local->findNearestPoly(&point.x, &mesh.settings().search_extents.x, &filter, &ref, &on_mesh.x);
+        return ref;
+    }
+
+    void place(Agent& a) {
+        glm::vec3 on_mesh;
+        const dtPolyRef ref = locate(a.position, on_mesh);
+        a.placed = ref != 0;
+        a.has_route = false;
+        a.route_fresh = false;
+        if (!a.placed) return;
+        a.position = on_mesh;
+        a.corridor.reset(ref, &on_mesh.x);
+    }
+
+    void want_route(std::uint32_t id, Agent& a) {
+        a.plan = Plan::Wanted;
+        a.route_fresh = false;
+        if (!a.queued) {
+            a.queued = true;
+            queue.push_back(id);
+        }
+    }
+
+    // Slides the corridor's end when the destination moved a little; searches again otherwise.
+    void retarget(std::uint32_t id, Agent& a) {
+        glm::vec3 target;
+        if (a.has_route && glm::distance(*a.destination, glm::vec3(a.corridor.getTarget()[0],
+                                                                   a.corridor.getTarget()[1],
+                                                                   a.corridor.getTarget()[2])) <= kRetargetDistance &&
+            locate(*a.destination, target) && a.corridor.moveTargetPosition(&target.x, local, &filter)) {
+            const glm::vec3 reached(a.corridor.getTarget()[0], a.corridor.getTarget()[1], a.corridor.getTarget()[2]);
+            if (glm::distance(flat(reached), flat(target)) <= kRetargetTolerance) {
+                a.plan = Plan::Following;
+                a.route_fresh = false;
+                return;
+            }
+        }
+        want_route(id, a);
+    }
+
+    void adopt(std::uint32_t id, Agent& a, Path&& path) {
+        if (path.status == PathStatus::Failed) {
+            a.plan = Plan::NoRoute;
+            a.status = PathStatus::Failed;
+            a.has_route = false;
+            return;
+        }
+        // The search started from where the agent stood; it may have walked on since.
+        const auto here = std::find(path.polygons.begin(), path.polygons.end(), a.corridor.getFirstPoly());
+        if (here == path.polygons.end()) {
+            a.has_route = false;  // hold still so the next search starts where it stands
+            a.velocity = glm::vec3(0.0f);
+            want_route(id, a);
+            return;
+        }
+        const int skip = int(here - path.polygons.begin());
+        a.corridor.setCorridor(&path.corners.back().x, path.polygons.data() + skip,
+                               int(path.polygons.size()) - skip);
+        a.has_route = true;
+        a.plan = Plan::Following;
+        a.status = path.status;
+        a.route_fresh = false;
+        if (a.destination && glm::distance(*a.destination, a.searched_for) > kRetargetTolerance) retarget(id, a);
+    }
+
+    void search() {
+        int left = budget;
+        while (left > 0) {
+            if (!searching) {
+                if (queue.empty()) return;
+                const std::uint32_t id = queue.front();
+                queue.pop_front();
+                Agent* a = find(AgentId(id));
+                if (!a) continue;
+                a->queued = false;
+                if (a->plan != Plan::Wanted || !a->placed || !a->destination) continue;
+                a->searched_for = *a->destination;
+                if (planner.begin(a->corridor.getFirstPoly(), a->position, *a->destination) == PathStatus::Failed) {
+                    adopt(id, *a, Path{});
+                    continue;
+                }
+                a->plan = Plan::Searching;
+                searching = id;
+            }
+            int done = 0;
+            const PathStatus status = planner.step(left, &done);
+            left -= std::max(done, 1);
+            if (status == PathStatus::InProgress) continue;
+            const std::uint32_t id = searching;
+            searching = 0;
+            if (Agent* a = find(AgentId(id)); a && a->plan == Plan::Searching) adopt(id, *a, planner.result());
+        }
+    }
+
+    void move(Agent& a, float dt) {
+        float verts[3 * kSteerCorners];
+        unsigned char flags[kSteerCorners];
+        dtPolyRef refs[kSteerCorners];
+        const int n = a.corridor.findCorners(verts, flags, refs, kSteerCorners, local, &filter);
+        const glm::vec3 pos = a.position;
+
+        float to_end = kInfinity;
+        if (n > 0 && (flags[n - 1] & DT_STRAIGHTPATH_END)) {
+            to_end = 0.0f;
+            glm::vec3 prev = pos;
+            for (int i = 0; i < n; ++i) {
+                const glm::vec3 c(verts[3 * i], verts[3 * i + 1], verts[3 * i + 2]);
+                to_end += glm::distance(flat(prev), flat(c));
+                prev = c;
+            }
+        }
+        const float to_stop = to_end - a.params.stopping_distance;
+        if (n == 0 || to_stop <= kArrived) {
+            a.velocity = glm::vec3(0.0f);
+            return;
+        }
+
+        const glm::vec3 corner(verts[0], verts[1], verts[2]);
+        const glm::vec3 offset = flat(corner - pos);
+        const float corner_distance = glm::length(offset);
+        const glm::vec3 dir = corner_distance > 0.0f ? offset / corner_distance : glm::vec3(0.0f);
+        // Brakes so that it comes to rest at the stopping point: v = sqrt(2 a d).
+        const float speed = std::min(a.params.max_speed, std::sqrt(2.0f * a.params.acceleration * to_stop));
+        glm::vec3 change = dir * speed - a.velocity;
+        const float max_change = a.params.acceleration * dt;
+        if (const float c = glm::length(change); c > max_change) change *= max_change / c;
+        a.velocity += change;
+
+        glm::vec3 step = a.velocity * dt;
+        const float step_length = glm::length(step);
+        if (n == 1 && step_length > to_stop) step *= to_stop / step_length;  // no overshoot at the end
+        const glm::vec3 next = pos + step;
+        a.corridor.movePosition(&next.x, local, &filter);
+        const float* p = a.corridor.getPos();
+        a.position = {p[0], p[1], p[2]};
+        // Sliding along an edge of the mesh loses the blocked part of the velocity.
+        if (dt > 0.0f) a.velocity = flat(a.position - pos) / dt;
+        a.route_fresh = false;
+    }
+
+    void refresh_route(const Agent& a) const {
+        if (a.route_fresh) return;
+        a.route_fresh = true;
+        a.remaining = 0.0f;
+        a.corners = 0;
+        int n = 0;
+        local->findStraightPath(a.corridor.getPos(), a.corridor.getTarget(), a.corridor.getPath(),
+                                a.corridor.getPathCount(), corner_buffer.data(), nullptr, nullptr, &n,
+                                PathFinder::kMaxCorners);
+        for (int i = 1; i < n; ++i) {
+            const float* p = &corner_buffer[3 * (i - 1)];
+            const float* q = &corner_buffer[3 * i];
+            a.remaining += glm::distance(glm::vec3(p[0], p[1], p[2]), glm::vec3(q[0], q[1], q[2]));
+        }
+        a.corners = std::max(0, n - 1);
+    }
+
+    bool pending(const Agent& a) const { return a.plan == Plan::Wanted || a.plan == Plan::Searching; }
+};
+
+Agents::Agents(NavMesh& mesh, int path_iterations_per_update)
+    : impl_(std::make_unique<Impl>(mesh, path_iterations_per_update)) {}
+
+Agents::~Agents() = default;
+
+AgentId Agents::add(glm::vec3 position, const AgentParams& params) {
+    Impl& m = *impl_;
+    const std::uint32_t id = m.next_id++;
+    auto agent = std::make_unique<Agent>(params);
+    agent->position = position;
+    if (m.sync()) m.place(*agent);
+    m.agents.emplace(id, std::move(agent));
+    return AgentId(id);
+}
+
+void Agents::remove(AgentId id) {
+    Impl& m = *impl_;
+    if (m.searching == std::uint32_t(id)) m.searching = 0;
+    m.agents.erase(std::uint32_t(id));
+}
+
+void Agents::set_destination(AgentId id, glm::vec3 destination) {
+    Impl& m = *impl_;
+    Agent* a = m.find(id);
+    if (!a) return;
+    a->destination = destination;
+    if (a->plan == Plan::Searching) return;  // adopt() catches up with the new destination
+    if (!m.sync() || !a->placed) {
+        a->plan = Plan::Wanted;
+        return;
+    }
+    m.retarget(std::uint32_t(id), *a);
+}
+
+void Agents::clear_destination(AgentId id) {
+    Impl& m = *impl_;
+    Agent* a = m.find(id);
+    if (!a) return;
+    if (m.searching == std::uint32_t(id)) m.searching = 0;
+    a->destination.reset();
+    a->plan = Plan::None;
+    a->has_route = false;
+    a->velocity = glm::vec3(0.0f);
+    if (a->placed) a->corridor.reset(a->corridor.getFirstPoly(), &a->position.x);
+}
+
+void Agents::set_speed(AgentId id, float max_speed) {
+    if (Agent* a = impl_->find(id)) a->params.max_speed = max_speed;
+}
+
+void Agents::set_enabled(AgentId id, bool enabled) {
+    if (Agent* a = impl_->find(id)) a->enabled = enabled;
+}
+
+bool Agents::warp(AgentId id, glm::vec3 position) {
+    Impl& m = *impl_;
+    Agent* a = m.find(id);
+    if (!a) return false;
+    if (m.searching == std::uint32_t(id)) m.searching = 0;
+    a->position = position;
+    a->velocity = glm::vec3(0.0f);
+    a->has_route = false;
+    a->plan = a->destination ? Plan::Wanted : Plan::None;
+    if (!m.sync()) return true;  // placed when the bake is ready
+    m.place(*a);
+    if (a->placed && a->destination) m.want_route(std::uint32_t(id), *a);
+    return a->placed;
+}
+
+void Agents::update(float dt) {
+    Impl& m = *impl_;
+    m.mesh.poll();
+    if (!m.sync()) return;
+    for (auto& [id, a] : m.agents) {
+        if (!a->placed && a->plan != Plan::NoRoute) {
+            m.place(*a);
+            if (!a->placed) a->plan = a->destination ? Plan::NoRoute : Plan::None;
+        }
+        if (a->placed && a->plan == Plan::Wanted && !a->queued) m.want_route(id, *a);
+    }
+    m.search();
+    for (auto& [id, a] : m.agents)
+        if (a->enabled && a->placed && a->has_route) m.move(*a, dt);
+}
+
+bool Agents::pending(AgentId id) const {
+    const Agent* a = impl_->find(id);
+    return a && impl_->pending(*a);
+}
+
+float Agents::remaining_distance(AgentId id) const {
+    const Agent* a = impl_->find(id);
+    if (!a || !a->destination) return 0.0f;
+    if (impl_->pending(*a) || !a->has_route) return kInfinity;
+    impl_->refresh_route(*a);
+    return a->remaining;
+}
+
+int Agents::corner_count(AgentId id) const {
+    const Agent* a = impl_->find(id);
+    if (!a || !a->has_route) return 0;
+    impl_->refresh_route(*a);
+    return a->corners;
+}
+
+PathStatus Agents::path_status(AgentId id) const {
+    const Agent* a = impl_->find(id);
+    if (!a) return PathStatus::Failed;
+    return impl_->pending(*a) ? PathStatus::InProgress : a->has_route ? a->status : PathStatus::Failed;
+}
+
+glm::vec3 Agents::position(AgentId id) const {
+    const Agent* a = impl_->find(id);
+    return a ? a->position : glm::vec3(0.0f);
+}
+
+glm::vec3 Agents::velocity(AgentId id) const {
+    const Agent* a = impl_->find(id);
+    return a ? a->velocity : glm::vec3(0.0f);
+}
+
+std::optional<glm::vec3> Agents::destination(AgentId id) const {
+    const Agent* a = impl_->find(id);
+    return a ? a->destination : std::nullopt;
+}
+
+float Agents::speed(AgentId id) const {
+    const Agent* a = impl_->find(id);
+    return a ? a->params.max_speed : 0.0f;
+}
+
+bool Agents::enabled(AgentId id) const {
+    const Agent* a = impl_->find(id);
+    return a && a->enabled;
+}
+
+std::vector<AgentStats> Agents::stats() const {
+    std::vector<AgentStats> out;
+    for (const auto& [id, a] : impl_->agents) {
+        const AgentId agent{id};
+        out.push_back({agent, a->position, a->destination, a->params.max_speed, a->enabled, impl_->pending(*a),
+                       remaining_distance(agent), corner_count(agent)});
+    }
+    return out;
+}
+
+}  // namespace vd::nav

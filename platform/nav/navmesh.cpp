@@ -1,0 +1,262 @@
+#include "platform/nav/navmesh.h"
+
+#include <DetourNavMesh.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/nav/tile_builder.h"
+
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+namespace vd::nav {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The cores this process may use: under `taskset -c 0,1` that is 2, where hardware_concurrency()
+// still counts every core of the machine.
+int usable_cores() {
+#ifdef __linux__
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+int ilog2_ceil(int v) {
+    int bits = 0;
+    while ((1 << bits) < v) ++bits;
+    return bits;
+}
+
+struct FreeNavMesh {
+    void operator()(dtNavMesh* mesh) const { dtFreeNavMesh(mesh); }
+};
+
+// One bake, shared by its workers. Everything the main thread and the workers both touch is atomic
+// or under `mutex`.
+struct Job {
+    PreparedGeometry prepared;
+    Settings settings;
+    int total = 0;
+    Clock::time_point start;
+
+    std::atomic<int> next{0};
+    std::atomic<int> done{0};
+    std::atomic<int> failed{0};
+    std::atomic<bool> cancel{false};
+
+    std::mutex mutex;
+    std::condition_variable resumed;       // workers wait here while paused
+    std::condition_variable tile_finished;  // wait() sleeps here
+    bool paused = false;
+    std::vector<TileData> finished;
+
+    void work() {
+        rcContext context(false);  // no log, no timers: a few µs a tile
+        for (;;) {
+            {
+                std::unique_lock lock(mutex);
+                resumed.wait(lock, [&] { return !paused || cancel.load(); });
+            }
+            if (cancel) return;
+            const int t = next.fetch_add(1);
+            if (t >= total) return;
+            TileData tile = build_tile(prepared, settings, t % prepared.columns, t / prepared.columns, context);
+            if (tile.failed) ++failed;
+            {
+                std::lock_guard lock(mutex);
+                finished.push_back(std::move(tile));
+                ++done;
+            }
+            tile_finished.notify_one();
+        }
+    }
+};
+
+}  // namespace
+
+struct NavMesh::Impl {
+    Settings settings;
+    std::unique_ptr<dtNavMesh, FreeNavMesh> mesh;
+    std::shared_ptr<Job> job;
+    std::vector<std::thread> workers;
+    bool paused = false;
+    std::uint64_t generation = 0;
+    int max_polys_per_tile = 0;
+
+    int taken = 0;  // tiles handed to the main thread, empty and failed ones included
+    int dropped = 0;  // built but refused by Detour
+    int polygons = 0;
+    std::size_t bytes = 0;
+    double seconds = 0.0;
+    bool ready = false;
+
+    void stop() {
+        if (job) {
+            {
+                std::lock_guard lock(job->mutex);
+                job->cancel = true;
+            }
+            job->resumed.notify_all();
+        }
+        join();
+        job.reset();
+    }
+
+    void join() {
+        for (std::thread& t : workers) t.join();
+        workers.clear();
+    }
+
+    void add(std::vector<TileData>& tiles) {
+        for (TileData& tile : tiles) {
+            ++taken;
+            if (!tile.data) continue;
+            if (tile.polygons > max_polys_per_tile ||
+                dtStatusFailed(mesh->addTile(tile.data.get(), tile.size, DT_TILE_FREE_DATA, 0, nullptr))) {
+                ++dropped;
+                continue;
+            }
+            tile.data.release();  // the mesh frees it now
+            polygons += tile.polygons;
+            bytes += std::size_t(tile.size);
+        }
+        tiles.clear();
+        if (job && taken == job->total) finish();
+    }
+
+    void finish() {
+        seconds = std::chrono::duration<double>(Clock::now() - job->start).count();
+        ready = true;
+        join();
+    }
+
+    std::vector<TileData> take() {
+        std::vector<TileData> tiles;
+        std::lock_guard lock(job->mutex);
+        tiles.swap(job->finished);
+        return tiles;
+    }
+};
+
+NavMesh::NavMesh() : impl_(std::make_unique<Impl>()) {}
+
+NavMesh::~NavMesh() { impl_->stop(); }
+
+void NavMesh::bake(Geometry geometry, const Settings& settings) {
+    Impl& m = *impl_;
+    m.stop();
+    m.mesh.reset();
+    m.settings = settings;
+    ++m.generation;
+    m.taken = m.dropped = m.polygons = 0;
+    m.bytes = 0;
+    m.seconds = 0.0;
+    m.ready = false;
+
+    auto job = std::make_shared<Job>();
+    job->start = Clock::now();
+    job->settings = settings;
+    job->prepared = prepare(geometry, settings);
+    job->total = job->prepared.tile_count();
+    job->paused = m.paused;
+    m.job = job;
+
+    // Polygon references are 32 bits: tile bits + polygon bits + at least 10 salt bits.
+    const int tile_bits = ilog2_ceil(std::max(1, job->total));
+    const int poly_bits = std::min(22 - tile_bits, 16);
+    m.max_polys_per_tile = poly_bits > 0 ? 1 << poly_bits : 0;
+    dtNavMeshParams params{};
+    rcVcopy(params.orig, &job->prepared.origin.x);
+    params.tileWidth = params.tileHeight = job->prepared.tile_width;
+    params.maxTiles = std::max(1, job->total);
+    params.maxPolys = m.max_polys_per_tile;
+    m.mesh.reset(dtAllocNavMesh());
+    if (job->total == 0 || poly_bits <= 0 || !m.mesh || dtStatusFailed(m.mesh->init(&params))) {
+        job->failed = job->done = job->total;
+        m.taken = job->total;
+        m.finish();
+        return;
+    }
+
+    const int wanted = settings.threads > 0 ? settings.threads : usable_cores();
+    const int threads = std::clamp(wanted, 1, job->total);
+    for (int i = 0; i < threads; ++i) m.workers.emplace_back([job] { job->work(); });
+}
+
+void NavMesh::poll() {
+    Impl& m = *impl_;
+    if (!m.job || m.ready) return;
+    std::vector<TileData> tiles = m.take();
+    m.add(tiles);
+}
+
+void NavMesh::wait() {
+    Impl& m = *impl_;
+    if (!m.job || m.ready) return;
+    resume();
+    while (!m.ready) {
+        std::vector<TileData> tiles;
+        {
+            std::unique_lock lock(m.job->mutex);
+            m.job->tile_finished.wait(lock, [&] {
+                return !m.job->finished.empty() || m.job->done == m.job->total;
+            });
+            tiles.swap(m.job->finished);
+        }
+        m.add(tiles);
+    }
+}
+
+void NavMesh::pause() {
+    Impl& m = *impl_;
+    m.paused = true;
+    if (!m.job) return;
+    std::lock_guard lock(m.job->mutex);
+    m.job->paused = true;
+}
+
+void NavMesh::resume() {
+    Impl& m = *impl_;
+    m.paused = false;
+    if (!m.job) return;
+    {
+        std::lock_guard lock(m.job->mutex);
+        m.job->paused = false;
+    }
+    m.job->resumed.notify_all();
+}
+
+bool NavMesh::ready() const { return impl_->ready; }
+
+BakeProgress NavMesh::progress() const {
+    const Impl& m = *impl_;
+    BakeProgress p;
+    if (!m.job) return p;
+    p.state = m.ready ? BakeState::Ready : BakeState::Baking;
+    p.tiles_total = m.job->total;
+    p.tiles_done = m.job->done;
+    p.tiles_failed = m.job->failed + m.dropped;
+    p.polygons = m.polygons;
+    p.bytes = m.bytes;
+    p.seconds = m.ready ? m.seconds : std::chrono::duration<double>(Clock::now() - m.job->start).count();
+    return p;
+}
+
+const Settings& NavMesh::settings() const { return impl_->settings; }
+
+const dtNavMesh* NavMesh::detour() const { return impl_->mesh.get(); }
+
+std::uint64_t NavMesh::generation() const { return impl_->generation; }
+
+}  // namespace vd::nav

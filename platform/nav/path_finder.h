@@ -1,0 +1,51 @@
+#pragma once
+// Path queries on a NavMesh, from the thread that owns it (the main thread).
+//
+// A PathFinder holds about 2.5 MB of search nodes (65,535 of them: with 2,048, 80-87% of the queries
+// across the maze came back partial), so keep one or two, not one per caller. It runs one search at a
+// time: find_path() abandons an unfinished sliced search.
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include <glm/vec3.hpp>
+
+#include "platform/nav/path.h"
+
+namespace vd::nav {
+
+class NavMesh;
+
+class PathFinder {
+public:
+    static constexpr int kMaxNodes = 65535;     // Detour's largest node pool
+    static constexpr int kMaxPolygons = 8192;   // corridor length cap; a route across the maze is ~1,300 cells
+    static constexpr int kMaxCorners = 4096;
+
+    explicit PathFinder(const NavMesh& mesh);
+    ~PathFinder();
+    PathFinder(const PathFinder&) = delete;
+    PathFinder& operator=(const PathFinder&) = delete;
+
+    // The closest point on the mesh within the mesh's search extents of `point`.
+    std::optional<glm::vec3> nearest(glm::vec3 point);
+    // The whole search at once: 1.4-2.4 ms median across the maze, up to ~8 ms.
+    Path find_path(glm::vec3 from, glm::vec3 to);
+
+    // The same search spread over calls: begin(), then step() with an iteration budget (one node
+    // expanded each) until it stops returning InProgress, then result().
+    PathStatus begin(glm::vec3 from, glm::vec3 to);
+    // As above with the start polygon already known (an agent's corridor); 0 looks it up.
+    PathStatus begin(std::uint32_t start_polygon, glm::vec3 from, glm::vec3 to);
+    PathStatus step(int max_iterations, int* iterations_done = nullptr);
+    Path result();
+
+    // The corners of a corridor from `from` (inside its first polygon) to `to` (inside its last).
+    std::vector<glm::vec3> corners(const std::uint32_t* polygons, int count, glm::vec3 from, glm::vec3 to);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vd::nav

@@ -1,0 +1,104 @@
+// Wall sets: thousands of static boxes of one size, sharing one Bullet shape.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <random>
+
+#include "platform/physics/impl.h"
+
+namespace vd::physics {
+
+namespace {
+
+// A fixed seed: the same walls always build the same world.
+constexpr std::uint32_t shuffle_seed = 0x5eed;
+
+std::unique_ptr<btCollisionObject> make_object(btCollisionShape* shape, const btTransform& pose,
+                                               const WallsDef& def, std::uint32_t slot,
+                                               std::size_t piece) {
+    auto object = std::make_unique<btCollisionObject>();
+    object->setCollisionShape(shape);
+    object->setWorldTransform(pose);
+    object->setFriction(def.friction);
+    object->setRestitution(def.restitution);
+    object->setUserIndex(static_cast<int>(slot));
+    object->setUserIndex2(static_cast<int>(piece));
+    // Awake, a static object costs a bounding-box update every step.
+    object->setActivationState(ISLAND_SLEEPING);
+    return object;
+}
+
+btTransform pose_of(const Wall& wall) {
+    return btTransform(to_bt(glm::normalize(wall.rotation)), to_bt(wall.position));
+}
+
+}  // namespace
+
+BodyId World::create_walls(const WallsDef& def) {
+    Impl& s = *impl_;
+    if (s.locked) return {};
+    const BodyId id = s.take_slot();
+    const std::uint32_t slot_index = id.index - 1;
+    Slot& slot = s.slots[slot_index];
+    slot.type = Type::Static;
+    slot.gravity = false;
+    slot.layer = def.layer;
+    slot.mask = def.mask;
+
+    auto set = std::make_unique<WallSet>();
+    set->box = std::make_unique<btBoxShape>(to_bt(def.half_extents));
+    const std::size_t count = def.walls.size();
+    set->users.reserve(count);
+    for (const Wall& wall : def.walls) set->users.push_back(wall.user);
+
+    // Trees built from walls in raster order are deep and slow to query: insert them shuffled.
+    set->order.resize(count);
+    std::iota(set->order.begin(), set->order.end(), 0u);
+    std::shuffle(set->order.begin(), set->order.end(), std::mt19937(shuffle_seed));
+
+    if (def.build == WallBuild::Objects) {
+        set->pieces.reserve(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const Wall& wall = def.walls[set->order[i]];
+            set->pieces.push_back({nullptr, make_object(set->box.get(), pose_of(wall), def,
+                                                        slot_index, i),
+                                   i});
+        }
+    } else {
+        if (def.tile > 0.0f) {
+            std::vector<std::int64_t> tile_of(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                const glm::vec3 p = def.walls[i].position;
+                const auto tx = static_cast<std::int64_t>(std::floor(p.x / def.tile));
+                const auto tz = static_cast<std::int64_t>(std::floor(p.z / def.tile));
+                tile_of[i] = (tx << 32) ^ (tz & 0xFFFFFFFF);
+            }
+            std::stable_sort(set->order.begin(), set->order.end(),
+                             [&](std::uint32_t a, std::uint32_t b) { return tile_of[a] < tile_of[b]; });
+            for (std::uint32_t first = 0; first < count;) {
+                std::uint32_t end = first + 1;
+                while (end < count && tile_of[set->order[end]] == tile_of[set->order[first]]) ++end;
+                set->pieces.push_back({nullptr, nullptr, first});
+                first = end;
+            }
+        } else if (count > 0) {
+            set->pieces.push_back({nullptr, nullptr, 0});
+        }
+        for (std::size_t p = 0; p < set->pieces.size(); ++p) {
+            Piece& piece = set->pieces[p];
+            const std::uint32_t end =
+                p + 1 < set->pieces.size() ? set->pieces[p + 1].first : static_cast<std::uint32_t>(count);
+            piece.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(end - piece.first));
+            for (std::uint32_t i = piece.first; i < end; ++i) {
+                piece.compound->addChildShape(pose_of(def.walls[set->order[i]]), set->box.get());
+            }
+            piece.object = make_object(piece.compound.get(), btTransform::getIdentity(), def,
+                                       slot_index, p);
+        }
+    }
+    slot.walls = std::move(set);
+    s.add(slot);
+    return id;
+}
+
+}  // namespace vd::physics
