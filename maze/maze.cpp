@@ -50,7 +50,7 @@ void Maze::carve(Rng& rng) {
 // draws come in exactly the order of the recursive walk.
 template <RandomSource Rng>
 void Maze::VisitCell(std::int32_t x, std::int32_t y, Rng& rng) {
-    using Candidates = Extensions::Shuffled<Neighbours, Rng>::iterator;
+    using Candidates = typename Extensions::Shuffled<Neighbours, Rng>::iterator;
     struct Pending {
         Point cell;
         Candidates next;

@@ -53,8 +53,10 @@ struct PathFinder::Impl {
         int n = 0;
         query->findStraightPath(&start.x, &end.x, path, count, corner_buffer.data(), nullptr, nullptr, &n,
                                 kMaxCorners);
-        std::vector<glm::vec3> out(std::size_t(n));
-        for (int i = 0; i < n; ++i) out[i] = {corner_buffer[3 * i], corner_buffer[3 * i + 1], corner_buffer[3 * i + 2]};
+        std::vector<glm::vec3> out;
+        out.reserve(std::size_t(n));
+        for (int i = 0; i < n; ++i)
+            out.emplace_back(corner_buffer[3 * i], corner_buffer[3 * i + 1], corner_buffer[3 * i + 2]);
         return out;
     }
 

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
+
+#include "platform/nav/nav.h"
+#include "tests/nav/maze_world.h"
+
+namespace vd::nav {
+namespace {
+
+using testing::cell_center;
+using testing::MazeWorld;
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// Whether segment ab meets the rectangle [lo, hi] (slab clipping on the x-z plane).
+bool segment_hits_rect(glm::vec2 a, glm::vec2 b, glm::vec2 lo, glm::vec2 hi) {
+    float t0 = 0.0f, t1 = 1.0f;
+    const glm::vec2 d = b - a;
+    for (int axis = 0; axis < 2; ++axis) {
+        if (std::abs(d[axis]) < 1e-9f) {
+            if (a[axis] < lo[axis] || a[axis] > hi[axis]) return false;
+            continue;
+        }
+        float ta = (lo[axis] - a[axis]) / d[axis], tb = (hi[axis] - a[axis]) / d[axis];
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// Walls shrunk by 5 cm so that a route grazing a wall end does not count as crossing it.
+int walls_crossed(const std::vector<Box>& walls, glm::vec3 a, glm::vec3 b) {
+    int crossed = 0;
+    for (const Box& w : walls) {
+        const glm::vec2 c(w.center.x, w.center.z), h(w.half.x - 0.05f, w.half.z - 0.05f);
+        crossed += segment_hits_rect({a.x, a.z}, {b.x, b.z}, c - h, c + h);
+    }
+    return crossed;
+}
+
+float flat_distance(glm::vec3 a, glm::vec3 b) { return glm::distance(glm::vec2(a.x, a.z), glm::vec2(b.x, b.z)); }
+
+// One baked 100 x 100 maze for the suite: a bake is the slow part.
+class MazeNav : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        world_ = new MazeWorld(testing::make_maze_world(100, 100, 7));
+        mesh_ = new NavMesh;
+        mesh_->bake(world_->geometry);
+        mesh_->wait();
+    }
+    static void TearDownTestSuite() {
+        delete mesh_;
+        delete world_;
+    }
+
+    // A cell `steps` cells of passage away from (x, y).
+    static std::pair<int, int> cell_at_distance(int x, int y, int steps) {
+        const std::vector<int> d = testing::cell_distances(*world_, x, y);
+        const auto it = std::find(d.begin(), d.end(), steps);
+        EXPECT_NE(it, d.end());
+        const int i = int(it - d.begin());
+        return {i / world_->height, i % world_->height};
+    }
+
+    // Runs frames until the agent's route is known; false if that takes over a second.
+    static bool settle(Agents& agents, AgentId id) {
+        for (int frame = 0; frame < 60 && agents.pending(id); ++frame) agents.update(kFrame);
+        return !agents.pending(id);
+    }
+
+    static MazeWorld* world_;
+    static NavMesh* mesh_;
+};
+
+MazeWorld* MazeNav::world_ = nullptr;
+NavMesh* MazeNav::mesh_ = nullptr;
+
+TEST_F(MazeNav, bake_should_cover_every_tile) {
+    const BakeProgress p = mesh_->progress();
+    EXPECT_EQ(p.state, BakeState::Ready);
+    EXPECT_EQ(p.tiles_done, p.tiles_total);
+    EXPECT_EQ(p.tiles_failed, 0);
+    EXPECT_GT(p.polygons, 0);
+}
+
+TEST_F(MazeNav, path_between_far_cells_should_follow_the_corridors) {
+    const glm::vec3 from = cell_center(0, 0), to = cell_center(99, 99);
+    ASSERT_GT(walls_crossed(world_->walls, from, to), 0) << "the crossing check must see walls at all";
+
+    PathFinder finder(*mesh_);
+    const Path path = finder.find_path(from, to);
+    ASSERT_EQ(path.status, PathStatus::Complete);
+    ASSERT_GE(path.corners.size(), 2u);
+    EXPECT_LT(flat_distance(path.corners.front(), from), 0.5f);
+    EXPECT_LT(flat_distance(path.corners.back(), to), 0.5f);
+    for (std::size_t i = 1; i < path.corners.size(); ++i)
+        EXPECT_EQ(walls_crossed(world_->walls, path.corners[i - 1], path.corners[i]), 0)
+            << "segment " << i << " of " << path.corners.size() - 1;
+}
+
+TEST_F(MazeNav, sliced_search_should_spread_over_calls_and_match_find_path) {
+    const glm::vec3 from = cell_center(0, 0), to = cell_center(99, 99);
+    PathFinder finder(*mesh_);
+    const Path whole = finder.find_path(from, to);
+
+    ASSERT_EQ(finder.begin(from, to), PathStatus::InProgress);
+    int calls = 1;
+    while (finder.step(1000) == PathStatus::InProgress) ++calls;
+    const Path sliced = finder.result();
+    EXPECT_GT(calls, 2);
+    EXPECT_EQ(sliced.status, PathStatus::Complete);
+    EXPECT_EQ(sliced.polygons.front(), whole.polygons.front());
+    EXPECT_EQ(sliced.polygons.back(), whole.polygons.back());
+    EXPECT_NEAR(sliced.length(), whole.length(), 0.01f * whole.length());
+}
+
+TEST_F(MazeNav, agent_should_reach_a_target_100_cells_of_path_away_as_remaining_distance_falls) {
+    const auto [tx, ty] = cell_at_distance(50, 50, 100);
+    const glm::vec3 target = cell_center(tx, ty);
+    Agents agents(*mesh_);
+    const AgentId ghost = agents.add(cell_center(50, 50), {.max_speed = 12.0f, .acceleration = 40.0f});
+    agents.set_destination(ghost, target);
+    ASSERT_TRUE(settle(agents, ghost));
+    ASSERT_EQ(agents.path_status(ghost), PathStatus::Complete);
+
+    // 100 cells of 10 units; turns cut inside the corridors, never more than a diagonal's worth.
+    float remaining = agents.remaining_distance(ghost);
+    EXPECT_GT(remaining, 0.6f * 1000.0f);
+    EXPECT_LT(remaining, 1.0f * 1000.0f);
+    EXPECT_GT(agents.corner_count(ghost), 10);
+
+    const int limit = int(remaining / 12.0f * 60.0f * 1.5f) + 120;
+    int frame = 0;
+    for (; frame < limit && agents.remaining_distance(ghost) > 0.05f; ++frame) {
+        agents.update(kFrame);
+        if (frame % 60 == 59) {
+            const float now = agents.remaining_distance(ghost);
+            EXPECT_LT(now, remaining) << "frame " << frame;
+            remaining = now;
+        }
+    }
+    EXPECT_LT(frame, limit);
+    EXPECT_LT(flat_distance(agents.position(ghost), target), 0.1f);
+    EXPECT_EQ(agents.corner_count(ghost), 1);  // only the destination itself is left
+}
+
+TEST_F(MazeNav, warp_should_move_the_agent_there_and_search_its_route_again) {
+    Agents agents(*mesh_);
+    const glm::vec3 target = cell_center(60, 60);
+    const AgentId ghost = agents.add(cell_center(10, 10), {.max_speed = 7.0f});
+    agents.set_destination(ghost, target);
+    ASSERT_TRUE(settle(agents, ghost));
+    for (int frame = 0; frame < 30; ++frame) agents.update(kFrame);
+
+    const glm::vec3 there = cell_center(80, 20);
+    ASSERT_TRUE(agents.warp(ghost, there));
+    EXPECT_LT(flat_distance(agents.position(ghost), there), 0.01f);
+    EXPECT_TRUE(agents.pending(ghost));
+    ASSERT_TRUE(settle(agents, ghost));
+
+    PathFinder finder(*mesh_);
+    const float expected = finder.find_path(there, target).length();
+    EXPECT_NEAR(agents.remaining_distance(ghost), expected, 0.01f * expected);
+}
+
+TEST(NavBake, agents_should_be_pending_until_the_bake_finishes) {
+    const MazeWorld world = testing::make_maze_world(20, 20, 3);
+    NavMesh mesh;
+    mesh.pause();
+    mesh.bake(world.geometry, {.threads = 1});
+    Agents agents(mesh);
+    const glm::vec3 spawn = cell_center(0, 0);
+    const AgentId ghost = agents.add(spawn, {.max_speed = 12.0f});
+    agents.set_destination(ghost, cell_center(19, 19));
+
+    for (int frame = 0; frame < 30; ++frame) agents.update(kFrame);
+    EXPECT_TRUE(agents.pending(ghost));
+    EXPECT_EQ(agents.position(ghost), spawn);
+    EXPECT_TRUE(std::isinf(agents.remaining_distance(ghost)));
+    const BakeProgress held = mesh.progress();
+    EXPECT_EQ(held.state, BakeState::Baking);
+    EXPECT_LT(held.tiles_done, held.tiles_total);
+    EXPECT_NE(report(mesh, agents).find("pending"), std::string::npos);
+
+    mesh.resume();
+    mesh.wait();
+    for (int frame = 0; frame < 60 && agents.pending(ghost); ++frame) agents.update(kFrame);
+    EXPECT_FALSE(agents.pending(ghost));
+    EXPECT_TRUE(std::isfinite(agents.remaining_distance(ghost)));
+    const std::string text = report(mesh, agents);
+    EXPECT_NE(text.find("ready"), std::string::npos) << text;
+    EXPECT_EQ(text.find("pending"), std::string::npos) << text;
+}
+
+// A wall longer than the floor's diagonal cuts it in two at any yaw; 30 and 45 degrees go through the
+// triangle rasteriser, 0 and 90 through the axis-aligned span path.
+TEST(NavBake, wall_at_any_yaw_should_split_the_floor) {
+    for (const float degrees : {0.0f, 30.0f, 45.0f, 90.0f}) {
+        SCOPED_TRACE(degrees);
+        const glm::quat yaw = glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0));
+        Geometry g;
+        g.boxes.push_back({{0, -0.5f, 0}, {20, 0.5f, 20}});
+        g.boxes.push_back({{0, 2.5f, 0}, {30, 2.5f, 0.25f}, yaw});
+        NavMesh mesh;
+        mesh.bake(g);
+        mesh.wait();
+        PathFinder finder(mesh);
+        const glm::vec3 across = yaw * glm::vec3(0, 0, 8), along = yaw * glm::vec3(6, 0, 0);
+        EXPECT_EQ(finder.find_path(-across + along, -across - along).status, PathStatus::Complete);
+        EXPECT_EQ(finder.find_path(-across, across).status, PathStatus::Partial);
+    }
+}
+
+}  // namespace
+}  // namespace vd::nav
