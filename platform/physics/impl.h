@@ -66,11 +66,21 @@ struct Touch {
     auto operator<=>(const Touch&) const = default;
 };
 
+// Contacts are kept from this gap on, units, instead of Bullet's 0.02 or less. Bullet's solver
+// lets a body close a gap it knows of and no more, so a body seen this far off stops at the
+// surface instead of sinking into it: a character walking at up to 9 units/s (0.15 a step).
+constexpr btScalar contact_reach = 0.15f;
+
+struct Dispatcher : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    btPersistentManifold* getNewManifold(const btCollisionObject* a, const btCollisionObject* b) override;
+};
+
 struct World::Impl {
     WorldDef def;
     PairFilter pair_filter;
     btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
+    Dispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     std::vector<Slot> slots;  // outlives `world`, which reads its objects when it goes

@@ -13,6 +13,17 @@ namespace {
 // A fixed seed: the same walls always build the same world.
 constexpr std::uint32_t shuffle_seed = 0x5eed;
 
+// A compound only tests the children whose bounding boxes overlap the other body's: boxes
+// grown by the contact reach let a body see a wall before it sinks into it.
+struct WallBox : btBoxShape {
+    using btBoxShape::btBoxShape;
+    void getAabb(const btTransform& pose, btVector3& min, btVector3& max) const override {
+        btBoxShape::getAabb(pose, min, max);
+        min -= btVector3(contact_reach, contact_reach, contact_reach);
+        max += btVector3(contact_reach, contact_reach, contact_reach);
+    }
+};
+
 std::unique_ptr<btCollisionObject> make_object(btCollisionShape* shape, const btTransform& pose,
                                                const WallsDef& def, std::uint32_t slot,
                                                std::size_t piece) {
@@ -46,7 +57,7 @@ BodyId World::create_walls(const WallsDef& def) {
     slot.mask = def.mask;
 
     auto set = std::make_unique<WallSet>();
-    set->box = std::make_unique<btBoxShape>(to_bt(def.half_extents));
+    set->box = std::make_unique<WallBox>(to_bt(def.half_extents));
     const std::size_t count = def.walls.size();
     set->users.reserve(count);
     for (const Wall& wall : def.walls) set->users.push_back(wall.user);

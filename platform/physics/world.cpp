@@ -57,6 +57,12 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy
     return impl->def.filter(impl->id_of(object_a), impl->id_of(object_b));
 }
 
+btPersistentManifold* Dispatcher::getNewManifold(const btCollisionObject* a, const btCollisionObject* b) {
+    btPersistentManifold* manifold = btCollisionDispatcher::getNewManifold(a, b);
+    manifold->setContactBreakingThreshold(std::max(manifold->getContactBreakingThreshold(), contact_reach));
+    return manifold;
+}
+
 World::Impl::Impl(const WorldDef& d) : def(d) {
     pair_filter.impl = this;
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pair_filter);

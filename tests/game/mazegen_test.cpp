@@ -76,6 +76,29 @@ TEST_F(MazeGenTest, the_game_scene_starts_with_10201_walls_under_Maze1_closing_e
     EXPECT_EQ(border, 400);
 }
 
+// The layout of the walls as one number, to compare two runs.
+std::size_t layout_hash() {
+    const vd::Object maze1 = vd::world().find("Maze1");
+    std::size_t h = maze1.child_count();
+    for (std::size_t i = 0; i < maze1.child_count(); ++i) {
+        const Segment s = covered(maze1.child(i));
+        for (int v : {s.x0, s.z0, s.x1, s.z1}) h = h * 1000003u ^ std::size_t(v);
+    }
+    return h;
+}
+
+TEST_F(MazeGenTest, a_seed_replays_the_same_maze_and_another_seed_carves_a_new_one) {
+    auto run = [](std::uint64_t seed) {
+        test::start_game_process(seed);
+        vd::world().load_now("SampleScene");
+        vd::run_frame();
+        return layout_hash();
+    };
+    const std::size_t first = run(5);
+    EXPECT_EQ(run(5), first);
+    EXPECT_NE(run(6), first);
+}
+
 TEST_F(MazeGenTest, a_maze_one_row_high_keeps_only_its_outline) {
     MazeGen* gen = make_builder();
     EXPECT_EQ(gen->Dispcell(7, 1), 7 + 7 + 1 + 1);

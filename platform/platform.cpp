@@ -1,0 +1,16 @@
+#include "platform/platform.h"
+
+#include "platform/app/process.h"
+#include "platform/audio/audio.h"
+#include "platform/render/components.h"
+
+namespace vd {
+
+void install_platform() {
+    set_platform_registration([] {
+        audio::register_components();
+        render::register_components();
+    });
+}
+
+}  // namespace vd
