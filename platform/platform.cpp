@@ -2,6 +2,7 @@
 
 #include "platform/app/process.h"
 #include "platform/audio/audio.h"
+#include "platform/physics/components.h"
 #include "platform/render/components.h"
 
 namespace vd {
@@ -10,7 +11,10 @@ void install_platform() {
     set_platform_registration([] {
         audio::register_components();
         render::register_components();
+        physics::register_components();
+        physics::install_system();
     });
+    physics::install_console();
 }
 
 }  // namespace vd

@@ -177,18 +177,20 @@ void BM_SlicedStep(benchmark::State& state) {
 }
 BENCHMARK(BM_SlicedStep)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// One ghost chasing a player who walks the route across the maze at 5 units/s: one frame.
+// One ghost (5 units/s) chasing a player who walks the longest route of the maze at 7: one frame. With
+// arg 1 the frame also asks for the remaining distance, as a chasing enemy would.
 void BM_AgentUpdate(benchmark::State& state) {
+    const bool ask_distance = state.range(0) != 0;
     NavMesh& mesh = baked();
     PathFinder finder(mesh);
     const Path route = finder.find_path(testing::cell_center(0, 0), testing::cell_center(99, 99));
     Agents agents(mesh);
     const glm::vec3 spawn = testing::cell_center(0, 0);
-    const AgentId ghost = agents.add(spawn, {.max_speed = 12.0f, .acceleration = 40.0f});
+    const AgentId ghost = agents.add(spawn, {.max_speed = 5.0f, .acceleration = 20.0f});
     std::size_t leg = 1;
     glm::vec3 player = route.corners[0];
     for (auto _ : state) {
-        float walk = 5.0f / 60.0f;
+        float walk = 7.0f / 60.0f;
         while (walk > 0.0f) {
             const glm::vec3 to = route.corners[leg];
             const float d = glm::distance(player, to);
@@ -207,10 +209,11 @@ void BM_AgentUpdate(benchmark::State& state) {
         }
         agents.set_destination(ghost, player);
         agents.update(1.0f / 60.0f);
+        if (ask_distance) benchmark::DoNotOptimize(agents.remaining_distance(ghost));
     }
     state.counters["remaining"] = agents.remaining_distance(ghost);
 }
-BENCHMARK(BM_AgentUpdate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AgentUpdate)->ArgName("remaining")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // remaining_distance() re-runs the string pulling over the whole corridor once the agent has moved.
 void BM_RemainingDistance(benchmark::State& state) {

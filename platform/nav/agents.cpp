@@ -14,6 +14,7 @@
 
 #include "platform/nav/navmesh.h"
 #include "platform/nav/path_finder.h"
+#include "platform/nav/route.h"
 
 namespace vd::nav {
 namespace {
@@ -50,12 +51,12 @@ struct Agent {
     PathStatus status = PathStatus::Failed;
     dtPathCorridor corridor;
 
-    // The full route from here, worked out only when asked for and kept until the agent moves.
-    mutable bool route_fresh = false;
-    mutable float remaining = 0.0f;
-    mutable int corners = 0;
+    // Brought up to date only when asked for, then kept until the agent or its target moves.
+    Route route;
+    bool route_current = false;
 
-    explicit Agent(const AgentParams& p) : params(p) { corridor.init(PathFinder::kMaxPolygons); }
+    // One spare: the packaged library keeps its asserts, and setCorridor asserts count < capacity.
+    explicit Agent(const AgentParams& p) : params(p) { corridor.init(PathFinder::kMaxPolygons + 1); }
 };
 
 }  // namespace
@@ -67,7 +68,6 @@ struct Agents::Impl {
     PathFinder planner;
     dtNavMeshQuery* local = dtAllocNavMeshQuery();
     dtQueryFilter filter;
-    mutable std::vector<float> corner_buffer = std::vector<float>(3 * PathFinder::kMaxCorners);
 
     std::uint32_t next_id = 1;
     std::map<std::uint32_t, std::unique_ptr<Agent>> agents;
@@ -109,7 +109,8 @@ struct Agents::Impl {
         const dtPolyRef ref = locate(a.position, on_mesh);
         a.placed = ref != 0;
         a.has_route = false;
-        a.route_fresh = false;
+        a.route.invalidate();
+        a.route_current = false;
         if (!a.placed) return;
         a.position = on_mesh;
         a.corridor.reset(ref, &on_mesh.x);
@@ -117,7 +118,6 @@ struct Agents::Impl {
 
     void want_route(std::uint32_t id, Agent& a) {
         a.plan = Plan::Wanted;
-        a.route_fresh = false;
         if (!a.queued) {
             a.queued = true;
             queue.push_back(id);
@@ -134,7 +134,7 @@ struct Agents::Impl {
             const glm::vec3 reached(a.corridor.getTarget()[0], a.corridor.getTarget()[1], a.corridor.getTarget()[2]);
             if (glm::distance(flat(reached), flat(target)) <= kRetargetTolerance) {
                 a.plan = Plan::Following;
-                a.route_fresh = false;
+                a.route_current = false;
                 return;
             }
         }
@@ -162,7 +162,8 @@ struct Agents::Impl {
         a.has_route = true;
         a.plan = Plan::Following;
         a.status = path.status;
-        a.route_fresh = false;
+        a.route.invalidate();
+        a.route_current = false;
         if (a.destination && glm::distance(*a.destination, a.searched_for) > kRetargetTolerance) retarget(id, a);
     }
 
@@ -238,24 +239,13 @@ struct Agents::Impl {
         a.position = {p[0], p[1], p[2]};
         // Sliding along an edge of the mesh loses the blocked part of the velocity.
         if (dt > 0.0f) a.velocity = flat(a.position - pos) / dt;
-        a.route_fresh = false;
+        a.route_current = false;
     }
 
-    void refresh_route(const Agent& a) const {
-        if (a.route_fresh) return;
-        a.route_fresh = true;
-        a.remaining = 0.0f;
-        a.corners = 0;
-        int n = 0;
-        local->findStraightPath(a.corridor.getPos(), a.corridor.getTarget(), a.corridor.getPath(),
-                                a.corridor.getPathCount(), corner_buffer.data(), nullptr, nullptr, &n,
-                                PathFinder::kMaxCorners);
-        for (int i = 1; i < n; ++i) {
-            const float* p = &corner_buffer[3 * (i - 1)];
-            const float* q = &corner_buffer[3 * i];
-            a.remaining += glm::distance(glm::vec3(p[0], p[1], p[2]), glm::vec3(q[0], q[1], q[2]));
-        }
-        a.corners = std::max(0, n - 1);
+    void refresh_route(Agent& a) const {
+        if (a.route_current) return;
+        a.route.update(a.corridor, *local, filter);
+        a.route_current = true;
     }
 
     bool pending(const Agent& a) const { return a.plan == Plan::Wanted || a.plan == Plan::Searching; }
@@ -305,6 +295,8 @@ void Agents::clear_destination(AgentId id) {
     a->has_route = false;
     a->velocity = glm::vec3(0.0f);
     if (a->placed) a->corridor.reset(a->corridor.getFirstPoly(), &a->position.x);
+    a->route.invalidate();
+    a->route_current = false;
 }
 
 void Agents::set_speed(AgentId id, float max_speed) {
@@ -352,18 +344,18 @@ bool Agents::pending(AgentId id) const {
 }
 
 float Agents::remaining_distance(AgentId id) const {
-    const Agent* a = impl_->find(id);
+    Agent* a = impl_->find(id);
     if (!a || !a->destination) return 0.0f;
     if (impl_->pending(*a) || !a->has_route) return kInfinity;
     impl_->refresh_route(*a);
-    return a->remaining;
+    return a->route.remaining();
 }
 
 int Agents::corner_count(AgentId id) const {
-    const Agent* a = impl_->find(id);
+    Agent* a = impl_->find(id);
     if (!a || !a->has_route) return 0;
     impl_->refresh_route(*a);
-    return a->corners;
+    return a->route.corners_ahead();
 }
 
 PathStatus Agents::path_status(AgentId id) const {

@@ -24,7 +24,7 @@ bool same_corner(glm::vec3 a, glm::vec3 b) {
 
 }  // namespace
 
-void Route::update(const dtPathCorridor& corridor, const dtNavMeshQuery& query, const dtQueryFilter& filter) {
+void Route::update(dtPathCorridor& corridor, dtNavMeshQuery& query, const dtQueryFilter& filter) {
     if (corridor.getPathCount() == 0) {
         valid_ = false;
         remaining_ = 0.0f;
@@ -85,13 +85,12 @@ bool Route::follow_end(const dtPathCorridor& corridor, const dtNavMeshQuery& que
 }
 
 // The next corner as seen from where the agent is now must be one already known.
-bool Route::follow_start(const dtPathCorridor& corridor, const dtNavMeshQuery& query, const dtQueryFilter& filter) {
-    float verts[3];
-    unsigned char flags;
-    dtPolyRef ref;
-    // findCorners only reads the query; Detour just does not declare it const.
-    const int n = const_cast<dtPathCorridor&>(corridor).findCorners(verts, &flags, &ref, 1,
-                                                                    const_cast<dtNavMeshQuery*>(&query), &filter);
+bool Route::follow_start(dtPathCorridor& corridor, dtNavMeshQuery& query, const dtQueryFilter& filter) {
+    // Two: the corridor's own first point is the agent, which findCorners drops.
+    float verts[6];
+    unsigned char flags[2];
+    dtPolyRef refs[2];
+    const int n = corridor.findCorners(verts, flags, refs, 2, &query, &filter);
     const glm::vec3 pos = at(corridor.getPos());
     if (n == 0) {  // standing on the target
         remaining_ = 0.0f;

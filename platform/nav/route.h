@@ -20,7 +20,7 @@ class Route {
 public:
     // The corridor was replaced, not just moved at its ends.
     void invalidate() { valid_ = false; }
-    void update(const dtPathCorridor& corridor, const dtNavMeshQuery& query, const dtQueryFilter& filter);
+    void update(dtPathCorridor& corridor, dtNavMeshQuery& query, const dtQueryFilter& filter);
 
     float remaining() const { return remaining_; }
     int corners_ahead() const { return ahead_; }
@@ -28,7 +28,7 @@ public:
 private:
     void rebuild(const dtPathCorridor& corridor, const dtNavMeshQuery& query);
     bool follow_end(const dtPathCorridor& corridor, const dtNavMeshQuery& query);
-    bool follow_start(const dtPathCorridor& corridor, const dtNavMeshQuery& query, const dtQueryFilter& filter);
+    bool follow_start(dtPathCorridor& corridor, dtNavMeshQuery& query, const dtQueryFilter& filter);
     void measure_from(std::size_t first);
 
     bool valid_ = false;

@@ -71,6 +71,7 @@ void World::Impl::apply_type(Slot& slot, Type type) {
     btRigidBody& body = *slot.body;
     slot.type = type;
     slot.kinematic_velocity = glm::vec3(0.0f);
+    slot.has_target = false;
     body.setLinearVelocity(btVector3(0, 0, 0));
     body.setAngularVelocity(btVector3(0, 0, 0));
     const int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT |
@@ -164,12 +165,22 @@ bool World::set_transform(BodyId id, glm::vec3 position, glm::quat rotation) {
     body.setWorldTransform(pose);
     body.setInterpolationWorldTransform(pose);
     slot->reported = pose;
+    slot->has_target = false;
     if (slot->type != Type::Static) body.activate(true);
     if (slot->enabled) {
         // Static bodies' boxes are not refreshed by the step.
         s.world->updateSingleAabb(&body);
         s.wake_touching(&body);
     }
+    return true;
+}
+
+bool World::move_to(BodyId id, glm::vec3 position, glm::quat rotation) {
+    Impl& s = *impl_;
+    Slot* slot = s.find(id);
+    if (!slot || s.locked || slot->type != Type::Kinematic) return false;
+    slot->target = btTransform(to_bt(glm::normalize(rotation)), to_bt(position));
+    slot->has_target = true;
     return true;
 }
 

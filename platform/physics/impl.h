@@ -3,7 +3,11 @@
 #include <memory>
 #include <vector>
 
+// Bullet's inline code trips g++'s flow analysis once a class of ours derives from its shapes.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <btBulletDynamicsCommon.h>
+#pragma GCC diagnostic pop
 
 #include "platform/physics/physics.h"
 
@@ -41,6 +45,8 @@ struct Slot {
     std::uint32_t mask = all_layers;
     std::uint64_t user = 0;
     glm::vec3 kinematic_velocity{0.0f};
+    bool has_target = false;
+    btTransform target = btTransform::getIdentity();  // where move_to sends a kinematic body in the next step
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btRigidBody> body;  // null for a wall set
     std::unique_ptr<WallSet> walls;

@@ -186,6 +186,10 @@ public:
     // touching it. Refused for a wall set.
     bool set_transform(BodyId id, glm::vec3 position, glm::quat rotation);
     Pose transform(BodyId id) const;
+    // Kinematic bodies only: the next step carries the body to this pose, with the velocity that
+    // takes it there in one step, so that it pushes what it meets (a teleport would push only by
+    // undoing the overlap, slowly). For agent-driven bodies such as the ghost.
+    bool move_to(BodyId id, glm::vec3 position, glm::quat rotation);
     // Refused for a static body. A kinematic body keeps moving by it every step.
     bool set_velocity(BodyId id, glm::vec3 velocity);
     glm::vec3 velocity(BodyId id) const;

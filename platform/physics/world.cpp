@@ -245,14 +245,16 @@ void World::step() {
     s.begins.clear();
     const btScalar dt = s.def.time_step;
     for (Slot& slot : s.slots) {
-        if (!slot.alive || !slot.enabled || slot.type != Type::Kinematic ||
-            slot.kinematic_velocity == glm::vec3(0.0f)) {
-            continue;
-        }
+        if (!slot.alive || !slot.enabled || slot.type != Type::Kinematic) continue;
         // Bullet infers the kinematic body's velocity from this move, and pushes with it.
-        btTransform pose = slot.body->getWorldTransform();
-        pose.setOrigin(pose.getOrigin() + to_bt(slot.kinematic_velocity * dt));
-        slot.body->setWorldTransform(pose);
+        if (slot.has_target) {
+            slot.body->setWorldTransform(slot.target);
+            slot.has_target = false;
+        } else if (slot.kinematic_velocity != glm::vec3(0.0f)) {
+            btTransform pose = slot.body->getWorldTransform();
+            pose.setOrigin(pose.getOrigin() + to_bt(slot.kinematic_velocity * dt));
+            slot.body->setWorldTransform(pose);
+        }
     }
     // No substeps, no interpolation: exactly one step of dt.
     s.world->stepSimulation(dt, 0, dt);

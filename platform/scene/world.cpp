@@ -186,6 +186,19 @@ void World::transform_set(ObjectId id) {
     for (ObjectId child : children) transform_set(child);
 }
 
+void World::place(ObjectId id, Vec3 position, Quat rotation) {
+    Node* n = node(id);
+    if (!n) return;
+    if (const Node* p = node(n->parent)) {
+        const Quat inv = glm::inverse(world_rotation(*p));
+        n->local_position = (inv * (position - world_position(*p))) / world_scale(*p);
+        n->local_rotation = glm::normalize(inv * rotation);
+    } else {
+        n->local_position = position;
+        n->local_rotation = glm::normalize(rotation);
+    }
+}
+
 void World::set_parent(ObjectId id, ObjectId parent, bool keep_world) {
     Node* n = node(id);
     if (!n) return;

@@ -88,6 +88,9 @@ public:
     void set_parent(ObjectId id, ObjectId parent, bool keep_world);
     void rename(ObjectId id, std::string name);
     void transform_set(ObjectId id);
+    // Sets the world placement without telling the components: for services (physics, agents)
+    // writing their own motion back.
+    void place(ObjectId id, Vec3 position, Quat rotation);
     Vec3 world_position(const Node& node) const;
     Quat world_rotation(const Node& node) const;
     Vec3 world_scale(const Node& node) const;

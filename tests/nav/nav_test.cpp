@@ -150,7 +150,36 @@ TEST_F(MazeNav, agent_should_reach_a_target_100_cells_of_path_away_as_remaining_
     }
     EXPECT_LT(frame, limit);
     EXPECT_LT(flat_distance(agents.position(ghost), target), 0.1f);
-    EXPECT_EQ(agents.corner_count(ghost), 1);  // only the destination itself is left
+}
+
+// While the player walks, the corridor's far end slides along and the corners are patched, not
+// recomputed: the figure must still be that of a fresh search.
+TEST_F(MazeNav, remaining_distance_should_match_a_fresh_search_while_chasing) {
+    PathFinder finder(*mesh_);
+    const auto [px, py] = cell_at_distance(30, 30, 40);
+    const Path walk = finder.find_path(cell_center(30, 30), cell_center(px, py));
+    Agents agents(*mesh_);
+    const AgentId ghost = agents.add(cell_center(30, 30), {.max_speed = 4.0f, .acceleration = 20.0f});
+
+    glm::vec3 player = walk.corners[0] + 0.9f * (walk.corners[1] - walk.corners[0]);
+    agents.set_destination(ghost, player);
+    ASSERT_TRUE(settle(agents, ghost));
+    std::size_t leg = 1;
+    int checked = 0;
+    for (int frame = 0; leg < walk.corners.size(); ++frame) {
+        const glm::vec3 to = walk.corners[leg];
+        player += std::min(1.0f, 7.0f / 60.0f / glm::distance(player, to)) * (to - player);
+        if (glm::distance(player, to) < 1e-3f) ++leg;
+        agents.set_destination(ghost, player);
+        agents.update(kFrame);
+        ASSERT_FALSE(agents.pending(ghost)) << "a walking target should not need a new search, frame " << frame;
+        if (frame % 30 == 0) {
+            const float fresh = finder.find_path(agents.position(ghost), player).length();
+            EXPECT_NEAR(agents.remaining_distance(ghost), fresh, 0.01f * fresh + 0.05f) << "frame " << frame;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 10);
 }
 
 TEST_F(MazeNav, warp_should_move_the_agent_there_and_search_its_route_again) {

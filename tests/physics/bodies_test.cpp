@@ -36,20 +36,23 @@ TEST(Body, DroppedItemFallsComesToRestOnTheFloorAndStopsReportingMoves) {
 }
 
 TEST(Body, GravityOffAndAVelocityLiftAStandingCharacterSteadily) {
-    for (const float lift : {0.5f, 3.0f}) {
-        World world;
-        add_floor(world);
-        const BodyId player = world.create(character_def({0, 0.9f, 0}));
-        run(world, 30);
-        const float y0 = world.transform(player).position.y;
-        ASSERT_TRUE(world.set_gravity(player, false));
-        ASSERT_TRUE(world.set_velocity(player, {0, lift, 0}));
-        // Four seconds: past the two seconds after which a slow body would fall asleep.
-        for (int i = 1; i <= 240; ++i) {
-            world.walk(player, {0, 0, 0});
-            world.step();
-            ASSERT_NEAR(world.transform(player).position.y, y0 + lift * i / 60.0f, 0.01f)
-                << "lift " << lift << " after " << i << " steps";
+    for (const bool walking : {false, true}) {
+        for (const float lift : {0.5f, 3.0f}) {
+            SCOPED_TRACE(testing::Message() << "lift " << lift << (walking ? ", walking" : ""));
+            World world;
+            add_floor(world);
+            const BodyId player = world.create(character_def({0, 0.9f, 0}));
+            run(world, 30);
+            const float y0 = world.transform(player).position.y;
+            ASSERT_TRUE(world.set_gravity(player, false));
+            ASSERT_TRUE(world.set_velocity(player, {0, lift, 0}));
+            // Four seconds: past the two after which a slow body could fall asleep and stop.
+            for (int i = 1; i <= 240; ++i) {
+                if (walking) world.walk(player, {0, 0, 0});
+                world.step();
+                ASSERT_NEAR(world.transform(player).position.y, y0 + lift * i / 60.0f, 0.01f)
+                    << "after " << i << " steps";
+            }
         }
     }
 }
@@ -92,19 +95,25 @@ TEST(Body, KinematicBodyMovesByItsVelocityAndIsReported) {
     EXPECT_NEAR(world.transform(aircraft).position.y, 0.0f, 1e-6f);
 }
 
-TEST(Body, MovingKinematicBodyPushesADynamicOne) {
-    World world;
-    add_floor(world);
-    BodyDef pusher;
-    pusher.type = Type::Kinematic;
-    pusher.shape = Shape::box({0.5f, 1.0f, 2.0f});
-    pusher.position = {-2, 1, 0};
-    pusher.velocity = {2, 0, 0};
-    world.create(pusher);
-    const BodyId item = world.create(item_def({0, 0.25f, 0}, 3));
-    run(world, 120);
-    EXPECT_GE(world.transform(item).position.x, 2.5f + 0.25f - 0.05f)
-        << "ahead of the pusher's face, at x = 2.5 after two seconds";
+TEST(Body, KinematicBodyMovedByVelocityOrMoveToPushesADynamicOne) {
+    for (const bool by_velocity : {true, false}) {
+        World world;
+        add_floor(world);
+        BodyDef def;
+        def.type = Type::Kinematic;
+        def.shape = Shape::box({0.5f, 1.0f, 2.0f});
+        def.position = {-2, 1, 0};
+        def.velocity = by_velocity ? glm::vec3(2, 0, 0) : glm::vec3(0.0f);
+        const BodyId pusher = world.create(def);
+        const BodyId item = world.create(item_def({0, 0.25f, 0}, 3));
+        for (int i = 1; i <= 120; ++i) {
+            if (!by_velocity) world.move_to(pusher, {-2 + 2 * i / 60.0f, 1, 0}, {1, 0, 0, 0});
+            world.step();
+        }
+        EXPECT_NEAR(world.transform(pusher).position.x, 2.0f, 1e-3f);
+        // The pusher's face is at x = 2.5; the item does not sink into it.
+        EXPECT_GE(world.transform(item).position.x, 2.5f + 0.25f - 0.03f) << "by velocity " << by_velocity;
+    }
 }
 
 TEST(Body, SwitchingTypeAtRunTime) {

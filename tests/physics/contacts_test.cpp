@@ -62,13 +62,27 @@ struct Ghost {
     Type type;
 };
 
-TEST(ContactBegins, BulletHitsAnApproachingGhostOnceAndNeverPassesIt) {
+// Whether a bullet centred at `p` sinks more than 0.02 units into a ghost standing at `at`.
+bool inside(const Shape& ghost, glm::vec3 at, glm::vec3 p) {
+    constexpr float reach = 0.05f - 0.02f;  // the bullet's radius, less the tolerance
+    const glm::vec3 d = p - at;
+    if (ghost.kind == ShapeKind::Box) {
+        const glm::vec3 h = ghost.half_extents + reach;
+        return std::abs(d.x) < h.x && std::abs(d.y) < h.y && std::abs(d.z) < h.z;
+    }
+    const float core = ghost.height / 2 - ghost.radius;
+    return glm::length(d - glm::vec3(0, glm::clamp(d.y, -core, core), 0)) < ghost.radius + reach;
+}
+
+TEST(ContactBegins, BulletHitsAnApproachingGhostOnceAndNeverEntersIt) {
     const Ghost ghosts[] = {
         {"kinematic capsule", Shape::capsule(0.5f, 2.0f), Type::Kinematic},
         {"kinematic box", Shape::box({0.5f, 1.0f, 0.5f}), Type::Kinematic},
         {"dynamic capsule", Shape::capsule(0.5f, 2.0f), Type::Dynamic},
     };
-    const glm::vec2 offsets[] = {{0, 0}, {0.3f, 0}, {-0.45f, 0.2f}, {0, 0.8f}, {0.2f, -0.7f}};
+    // Across the ghost and up to its ends. Aimed at the flat middle a bullet stops; elsewhere it
+    // may glance off, round the ghost.
+    const glm::vec2 offsets[] = {{0, 0}, {0, 0.4f}, {0, -0.4f}, {0, -0.8f}, {0, 0.9f}, {0.3f, 0}, {-0.45f, 0.2f}};
     for (const Ghost& g : ghosts) {
         for (const glm::vec2 offset : offsets) {
             SCOPED_TRACE(std::string(g.name) + " offset " + std::to_string(offset.x) + ", " +
@@ -92,14 +106,16 @@ TEST(ContactBegins, BulletHitsAnApproachingGhostOnceAndNeverPassesIt) {
                 // Agent-driven: the ghost walks towards the shooter at 2 units/s.
                 const glm::vec3 at = world.transform(ghost).position;
                 if (g.type == Type::Kinematic) {
-                    world.set_transform(ghost, at - glm::vec3(0, 0, 2.0f / 60), {1, 0, 0, 0});
+                    world.move_to(ghost, at - glm::vec3(0, 0, 2.0f / 60), {1, 0, 0, 0});
                 } else {
                     world.set_velocity(ghost, {0, 0, -2});
                 }
                 world.step();
                 for (const Contact& c : world.contact_begins()) begins += pair_is(c, 11, 22);
-                ASSERT_LT(world.transform(shot).position.z, world.transform(ghost).position.z + 0.5f)
-                    << "beyond the ghost's far side at step " << i;
+                const glm::vec3 p = world.transform(shot).position, q = world.transform(ghost).position;
+                ASSERT_FALSE(inside(g.shape, q, p)) << "step " << i;
+                const bool square = offset.x == 0 && std::abs(offset.y) < 0.5f;
+                if (square) ASSERT_LT(p.z, q.z) << "beyond the ghost at step " << i;
             }
             EXPECT_EQ(begins, 1);
         }
