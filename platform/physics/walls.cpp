@@ -65,7 +65,7 @@ BodyId World::create_walls(const WallsDef& def) {
     // Trees built from walls in raster order are deep and slow to query: insert them shuffled.
     set->order.resize(count);
     std::iota(set->order.begin(), set->order.end(), 0u);
-
+    std::shuffle(set->order.begin(), set->order.end(), std::mt19937(shuffle_seed));
 
     if (def.build == WallBuild::Objects) {
         set->pieces.reserve(count);
