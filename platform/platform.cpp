@@ -2,6 +2,7 @@
 
 #include "platform/app/process.h"
 #include "platform/audio/audio.h"
+#include "platform/input/input.h"
 #include "platform/physics/components.h"
 #include "platform/render/components.h"
 
@@ -13,7 +14,10 @@ void install_platform() {
         render::register_components();
         physics::register_components();
         physics::install_system();
+        input::register_components();
+        input::reset();
     });
+    input::install_console();
     physics::install_console();
 }
 

@@ -139,6 +139,15 @@ Console::Console() {
         if (args.empty()) return error_answer("usage: children PATH");
         return children_answer(world().find(args));
     });
+    add("place", [](std::string_view args) -> json {
+        std::vector<float> v;
+        auto path = split_numbers(args, 3, v);
+        if (!path) return error_answer("usage: place PATH X Y Z");
+        Object o = world().find(*path);
+        if (!o) return {{"found", false}};
+        o.set_position({v[0], v[1], v[2]});  // a teleport: bodies and agents on it follow
+        return object_answer(o);
+    });
     add("quit", [this](std::string_view) -> json {
         quit_ = true;
         return {{"quit", true}};

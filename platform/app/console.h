@@ -7,7 +7,7 @@
 //   frames N         run N frames                  get PATH       an object by scene path
 //   clock +S | =T    move the virtual clock         children PATH  its direct children by name
 //   scene            the current scene's name       load NAME      request a scene load
-//   quit             stop reading
+//   place PATH X Y Z a teleport          quit           stop reading
 // Later services add their own commands with add().
 #include <functional>
 #include <istream>

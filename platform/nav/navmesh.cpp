@@ -43,12 +43,15 @@ struct FreeNavMesh {
 };
 
 // One bake, shared by its workers. Everything the main thread and the workers both touch is atomic
-// or under `mutex`.
+// or under `mutex`; `prepared` is written once, before `is_prepared` is set.
 struct Job {
-    PreparedGeometry prepared;
+    Geometry geometry;
     Settings settings;
-    int total = 0;
     Clock::time_point start;
+    std::once_flag prepare_once;
+    PreparedGeometry prepared;
+    std::atomic<bool> is_prepared{false};
+    std::atomic<int> total{0};
 
     std::atomic<int> next{0};
     std::atomic<int> done{0};
@@ -61,7 +64,24 @@ struct Job {
     bool paused = false;
     std::vector<TileData> finished;
 
+    // The first worker indexes the boxes by tile (1-2 ms for the maze) so that bake() need not.
+    void prepare_tiles() {
+        std::call_once(prepare_once, [&] {
+            prepared = prepare(geometry, settings);
+            geometry = {};
+            total = prepared.tile_count();
+            {
+                std::lock_guard lock(mutex);
+                is_prepared = true;
+            }
+            tile_finished.notify_all();
+        });
+    }
+
+    bool all_built() const { return is_prepared && done == total; }
+
     void work() {
+        prepare_tiles();
         rcContext context(false);  // no log, no timers: a few µs a tile
         for (;;) {
             {
@@ -101,6 +121,7 @@ struct NavMesh::Impl {
     double seconds = 0.0;
     bool ready = false;
 
+    // Abandons the bake; progress() still describes it.
     void stop() {
         if (job) {
             {
@@ -110,7 +131,6 @@ struct NavMesh::Impl {
             job->resumed.notify_all();
         }
         join();
-        job.reset();
     }
 
     void join() {
@@ -118,7 +138,31 @@ struct NavMesh::Impl {
         workers.clear();
     }
 
+    // The Detour mesh needs the tile grid, known once a worker has prepared the job. No boxes, or
+    // more tiles than 32-bit references can number, end the bake without a mesh.
+    void create_mesh() {
+        if (mesh || ready || !job->is_prepared) return;
+        const PreparedGeometry& g = job->prepared;
+        const int total = job->total;
+        // Polygon references are 32 bits: tile bits + polygon bits + at least 10 salt bits.
+        const int poly_bits = std::min(22 - ilog2_ceil(std::max(1, total)), 16);
+        max_polys_per_tile = poly_bits > 0 ? 1 << poly_bits : 0;
+        dtNavMeshParams params{};
+        rcVcopy(params.orig, &g.origin.x);
+        params.tileWidth = params.tileHeight = g.tile_width;
+        params.maxTiles = std::max(1, total);
+        params.maxPolys = max_polys_per_tile;
+        mesh.reset(dtAllocNavMesh());
+        if (total > 0 && poly_bits > 0 && mesh && dtStatusSucceed(mesh->init(&params))) return;
+        mesh.reset();
+        dropped = total;
+        stop();
+        finish();
+    }
+
     void add(std::vector<TileData>& tiles) {
+        create_mesh();
+        if (!mesh) return;
         for (TileData& tile : tiles) {
             ++taken;
             if (!tile.data) continue;
@@ -132,7 +176,7 @@ struct NavMesh::Impl {
             bytes += std::size_t(tile.size);
         }
         tiles.clear();
-        if (job && taken == job->total) finish();
+        if (taken == job->total) finish();
     }
 
     void finish() {
@@ -156,6 +200,7 @@ NavMesh::~NavMesh() { impl_->stop(); }
 void NavMesh::bake(Geometry geometry, const Settings& settings) {
     Impl& m = *impl_;
     m.stop();
+    m.job.reset();
     m.mesh.reset();
     m.settings = settings;
     ++m.generation;
@@ -166,31 +211,12 @@ void NavMesh::bake(Geometry geometry, const Settings& settings) {
 
     auto job = std::make_shared<Job>();
     job->start = Clock::now();
+    job->geometry = std::move(geometry);
     job->settings = settings;
-    job->prepared = prepare(geometry, settings);
-    job->total = job->prepared.tile_count();
     job->paused = m.paused;
     m.job = job;
-
-    // Polygon references are 32 bits: tile bits + polygon bits + at least 10 salt bits.
-    const int tile_bits = ilog2_ceil(std::max(1, job->total));
-    const int poly_bits = std::min(22 - tile_bits, 16);
-    m.max_polys_per_tile = poly_bits > 0 ? 1 << poly_bits : 0;
-    dtNavMeshParams params{};
-    rcVcopy(params.orig, &job->prepared.origin.x);
-    params.tileWidth = params.tileHeight = job->prepared.tile_width;
-    params.maxTiles = std::max(1, job->total);
-    params.maxPolys = m.max_polys_per_tile;
-    m.mesh.reset(dtAllocNavMesh());
-    if (job->total == 0 || poly_bits <= 0 || !m.mesh || dtStatusFailed(m.mesh->init(&params))) {
-        job->failed = job->done = job->total;
-        m.taken = job->total;
-        m.finish();
-        return;
-    }
-
-    const int wanted = settings.threads > 0 ? settings.threads : usable_cores();
-    const int threads = std::clamp(wanted, 1, job->total);
+    // The tile count is not known yet: more threads than tiles just find no work.
+    const int threads = settings.threads > 0 ? settings.threads : usable_cores();
     for (int i = 0; i < threads; ++i) m.workers.emplace_back([job] { job->work(); });
 }
 
@@ -209,9 +235,7 @@ void NavMesh::wait() {
         std::vector<TileData> tiles;
         {
             std::unique_lock lock(m.job->mutex);
-            m.job->tile_finished.wait(lock, [&] {
-                return !m.job->finished.empty() || m.job->done == m.job->total;
-            });
+            m.job->tile_finished.wait(lock, [&] { return !m.job->finished.empty() || m.job->all_built(); });
             tiles.swap(m.job->finished);
         }
         m.add(tiles);

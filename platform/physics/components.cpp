@@ -46,7 +46,9 @@ struct PhysicsSystem::Impl {
     std::map<std::uint32_t, std::vector<Collider*>> sets;  // by body index
     std::unordered_map<Collider*, BodyId> set_of;
     std::vector<RigidBody*> kinematic;
-    std::vector<RigidBody*> bodies;
+    // Objects whose bodies are rebuilt before the next step, so that fields set right after a
+    // component is added, and placements made before the step, are what the body starts with.
+    std::vector<ObjectId> dirty;
 };
 
 // ---------------------------------------------------------------- system
@@ -74,6 +76,11 @@ void PhysicsSystem::clear() {
 }
 
 void PhysicsSystem::refresh(Object object) {
+    if (std::find(impl_->dirty.begin(), impl_->dirty.end(), object.id()) == impl_->dirty.end())
+        impl_->dirty.push_back(object.id());
+}
+
+void PhysicsSystem::rebuild(Object object) {
     // Take down what the object had, then make what it has now: one moving body for a live
     // rigid body (on its first live collider), otherwise a static body per live collider.
     const auto* n = vd::world().node(object.id());
@@ -176,6 +183,9 @@ void PhysicsSystem::drop(Collider& c) {
 }
 
 void PhysicsSystem::build_pending() {
+    auto dirty = std::move(impl_->dirty);
+    impl_->dirty.clear();
+    for (ObjectId id : dirty) rebuild(Object(id));
     if (impl_->pending.empty()) return;
     // Boxes of one size become one wall set; the rest single static bodies.
     std::map<std::tuple<float, float, float>, std::vector<Collider*>> by_size;
@@ -263,7 +273,7 @@ void PhysicsSystem::moved(Object object) {
         auto* col = dynamic_cast<Collider*>(c.get());
         if (!col || col->epoch_ != epoch_) continue;
         if (impl_->set_of.count(col)) {
-            refresh(object);  // a wall that moves leaves its set
+            rebuild(object);  // a wall that moves leaves its set
             return;
         }
         if (col->body_) {

@@ -135,12 +135,13 @@ public:
     void build_pending();
 
     // Used by the components.
-    void refresh(Object object);
+    void refresh(Object object);  // rebuild its bodies before the next step
     void moved(Object object);
     void drop(Collider& collider);
     void drop(RigidBody& body);
 
 private:
+    void rebuild(Object object);
     void build(RigidBody& body, Collider* collider);
 
     struct Impl;

@@ -72,9 +72,9 @@ struct Touch {
     auto operator<=>(const Touch&) const = default;
 };
 
-// Contacts are kept from this gap on, units, instead of Bullet's 0.02 or less. Bullet's solver
-// lets a body close a gap it knows of and no more, so a body seen this far off stops at the
-// surface instead of sinking into it: a character walking at up to 9 units/s (0.15 a step).
+// Contacts are seen from this gap on, units, instead of Bullet's 0.02 or less. Bullet's solver
+// lets a body close a known gap and no more, so a body seen this far off stops at the surface
+// instead of sinking into it: a character walking at up to 9 units/s (0.15 a step).
 constexpr btScalar contact_reach = 0.15f;
 
 struct Dispatcher : btCollisionDispatcher {
@@ -106,7 +106,6 @@ struct World::Impl {
 
     Slot* find(BodyId id);
     const Slot* find(BodyId id) const;
-    Slot* slot_of(const btCollisionObject* object);
     BodyId id_of(const btCollisionObject* object) const;
     BodyId take_slot();
     void release_slot(BodyId id);

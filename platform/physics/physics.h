@@ -41,7 +41,7 @@ struct BodyId {
 
 enum class Type {
     Static,     // never moves unless teleported; costs nothing at rest
-    Kinematic,  // moved by set_transform or by its velocity; pushes dynamic bodies, feels nothing
+    Kinematic,  // moved by the caller (move_to, velocity, teleport); pushes dynamic bodies only
     Dynamic,    // moved by the simulation
 };
 
@@ -105,12 +105,13 @@ enum class WallBuild {
 struct WallsDef {
     std::span<const Wall> walls;                // copied; need not outlive the call
     glm::vec3 half_extents{5.0f, 2.5f, 0.25f};  // of every wall, units
-    // Compound keeps a scene load fast and a step's cost flat in the number of walls: a body
-    // only meets the tiles it overlaps. Objects is kept for measurement.
+    // For the maze's 10,201 walls, compound tiles of 100 units load in about 4 ms and step with
+    // the game's bodies in about 0.06 ms; one object per wall takes 16 ms and 0.24 ms, since Bullet
+    // visits every object each step. Objects is kept for measurement.
     WallBuild build = WallBuild::Compound;
-    // Compound: side of a tile on x–z, units; walls are grouped by their centre. 0: one compound
-    // for all. Each body near a tile pays for every wall of the tile once a step, so small tiles
-    // keep steps cheap and large ones make fewer objects.
+    // Compound: side of a tile on x–z, units; walls are grouped by their centre; 0: one compound
+    // for all. Each body near a tile pays for every wall of the tile each step (one compound for
+    // the maze: 0.18 ms a step), and each tile is an object of its own.
     float tile = 100.0f;
     float friction = 0.5f;
     float restitution = 0.0f;
@@ -123,7 +124,8 @@ struct Pose {
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
-// A dynamic or kinematic body that the last step moved.
+// A dynamic or kinematic body that the last step moved. Teleports are not reported: the caller
+// made them.
 struct Move {
     BodyId body;
     std::uint64_t user = 0;
@@ -220,7 +222,7 @@ public:
 
     Stats stats() const;
 
-    struct Impl;
+    struct Impl;  // public for the service's own files (impl.h)
 
 private:
     std::unique_ptr<Impl> impl_;

@@ -89,10 +89,6 @@ const Slot* World::Impl::find(BodyId id) const {
     return const_cast<World::Impl*>(this)->find(id);
 }
 
-Slot* World::Impl::slot_of(const btCollisionObject* object) {
-    return &slots[static_cast<std::size_t>(object->getUserIndex())];
-}
-
 BodyId World::Impl::id_of(const btCollisionObject* object) const {
     const auto index = static_cast<std::uint32_t>(object->getUserIndex());
     return {index + 1, slots[index].generation};

@@ -15,7 +15,7 @@ const std::string& Object::name() const {
     return n ? n->name : kNoName;
 }
 
-void Object::set_name(std::string name) { world().rename(id_, std::move(name)); }
+void Object::set_name(std::string name) const { world().rename(id_, std::move(name)); }
 
 bool Object::active_self() const {
     const auto* n = world().node(id_);
@@ -27,9 +27,9 @@ bool Object::active_in_scene() const {
     return n && n->active_in_scene;
 }
 
-void Object::set_active(bool active) { world().set_active(id_, active); }
+void Object::set_active(bool active) const { world().set_active(id_, active); }
 
-void Object::keep_across_loads() {
+void Object::keep_across_loads() const {
     auto* n = world().node(id_);
     if (!n) return;
     // Only a root can outlive its scene; a child goes with its parent.
@@ -43,7 +43,7 @@ Object Object::parent() const {
     return n ? Object(n->parent) : Object();
 }
 
-void Object::set_parent(Object parent, bool keep_world) { world().set_parent(id_, parent.id(), keep_world); }
+void Object::set_parent(Object parent, bool keep_world) const { world().set_parent(id_, parent.id(), keep_world); }
 
 std::size_t Object::child_count() const {
     const auto* n = world().node(id_);
@@ -95,7 +95,7 @@ Vec3 Object::local_scale() const {
     return n ? n->local_scale : Vec3(1);
 }
 
-void Object::set_position(Vec3 position) {
+void Object::set_position(Vec3 position) const {
     auto* n = world().node(id_);
     if (!n) return;
     if (const auto* p = world().node(n->parent)) {
@@ -107,7 +107,7 @@ void Object::set_position(Vec3 position) {
     world().transform_set(id_);
 }
 
-void Object::set_rotation(Quat rotation) {
+void Object::set_rotation(Quat rotation) const {
     auto* n = world().node(id_);
     if (!n) return;
     rotation = glm::normalize(rotation);
@@ -118,25 +118,25 @@ void Object::set_rotation(Quat rotation) {
     world().transform_set(id_);
 }
 
-void Object::set_euler_angles(Vec3 degrees) { set_rotation(from_euler(degrees)); }
+void Object::set_euler_angles(Vec3 degrees) const { set_rotation(from_euler(degrees)); }
 
-void Object::set_local_position(Vec3 position) {
+void Object::set_local_position(Vec3 position) const {
     auto* n = world().node(id_);
     if (!n) return;
     n->local_position = position;
     world().transform_set(id_);
 }
 
-void Object::set_local_rotation(Quat rotation) {
+void Object::set_local_rotation(Quat rotation) const {
     auto* n = world().node(id_);
     if (!n) return;
     n->local_rotation = glm::normalize(rotation);
     world().transform_set(id_);
 }
 
-void Object::set_local_euler_angles(Vec3 degrees) { set_local_rotation(from_euler(degrees)); }
+void Object::set_local_euler_angles(Vec3 degrees) const { set_local_rotation(from_euler(degrees)); }
 
-void Object::set_local_scale(Vec3 scale) {
+void Object::set_local_scale(Vec3 scale) const {
     auto* n = world().node(id_);
     if (!n) return;
     n->local_scale = scale;

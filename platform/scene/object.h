@@ -33,18 +33,18 @@ public:
     bool operator==(const Object& other) const { return id_ == other.id_; }
 
     const std::string& name() const;
-    void set_name(std::string name);
+    void set_name(std::string name) const;
 
     bool active_self() const;
     bool active_in_scene() const;  // it and all its ancestors are active
-    void set_active(bool active);
+    void set_active(bool active) const;
 
     // Kept across scene loads.
-    void keep_across_loads();
+    void keep_across_loads() const;
 
     Object parent() const;
     // keep_world: the object stays where it is in the world; otherwise its local placement is kept.
-    void set_parent(Object parent, bool keep_world = true);
+    void set_parent(Object parent, bool keep_world = true) const;
     std::size_t child_count() const;
     Object child(std::size_t index) const;
     Object child(std::string_view name) const;  // the first direct child of that name, active or not
@@ -58,13 +58,13 @@ public:
     Vec3 local_euler_angles() const;
     Vec3 local_scale() const;
 
-    void set_position(Vec3 position);
-    void set_rotation(Quat rotation);
-    void set_euler_angles(Vec3 degrees);
-    void set_local_position(Vec3 position);
-    void set_local_rotation(Quat rotation);
-    void set_local_euler_angles(Vec3 degrees);
-    void set_local_scale(Vec3 scale);
+    void set_position(Vec3 position) const;
+    void set_rotation(Quat rotation) const;
+    void set_euler_angles(Vec3 degrees) const;
+    void set_local_position(Vec3 position) const;
+    void set_local_rotation(Quat rotation) const;
+    void set_local_euler_angles(Vec3 degrees) const;
+    void set_local_scale(Vec3 scale) const;
 
     // The first component of type T on this object (or below it, or above it); null when none.
     template <class T>
@@ -74,7 +74,7 @@ public:
     template <class T>
     T* get_in_parents() const;   // this object first, then ancestors
     template <class T, class... Args>
-    T* add(Args&&... args);
+    T* add(Args&&... args) const;
 
     std::size_t component_count() const;
     Component* component(std::size_t index) const;

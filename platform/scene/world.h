@@ -175,7 +175,7 @@ T* Object::get_in_parents() const {
 }
 
 template <class T, class... Args>
-T* Object::add(Args&&... args) {
+T* Object::add(Args&&... args) const {
     return static_cast<T*>(world().attach(id_, std::make_unique<T>(std::forward<Args>(args)...)));
 }
 

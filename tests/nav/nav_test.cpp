@@ -217,7 +217,7 @@ TEST(NavBake, agents_should_be_pending_until_the_bake_finishes) {
     EXPECT_TRUE(std::isinf(agents.remaining_distance(ghost)));
     const BakeProgress held = mesh.progress();
     EXPECT_EQ(held.state, BakeState::Baking);
-    EXPECT_LT(held.tiles_done, held.tiles_total);
+    EXPECT_EQ(held.tiles_done, 0);
     EXPECT_NE(report(mesh, agents).find("pending"), std::string::npos);
 
     mesh.resume();

@@ -115,7 +115,9 @@ TEST(ContactBegins, BulletHitsAnApproachingGhostOnceAndNeverEntersIt) {
                 const glm::vec3 p = world.transform(shot).position, q = world.transform(ghost).position;
                 ASSERT_FALSE(inside(g.shape, q, p)) << "step " << i;
                 const bool square = offset.x == 0 && std::abs(offset.y) < 0.5f;
-                if (square) ASSERT_LT(p.z, q.z) << "beyond the ghost at step " << i;
+                if (square) {
+                    ASSERT_LT(p.z, q.z) << "beyond the ghost at step " << i;
+                }
             }
             EXPECT_EQ(begins, 1);
         }
@@ -196,6 +198,8 @@ struct Build {
     WallBuild build;
     float tile;
 };
+
+void PrintTo(const Build& build, std::ostream* out) { *out << build.name; }
 
 class Walls : public testing::TestWithParam<Build> {
 protected:

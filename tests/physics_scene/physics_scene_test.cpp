@@ -4,6 +4,7 @@
 #include "app/game.h"
 #include "platform/app/frame.h"
 #include "platform/app/process.h"
+#include "platform/input/input.h"
 #include "platform/physics/components.h"
 #include "platform/scene/world.h"
 
@@ -124,6 +125,74 @@ TEST_F(PhysicsSceneTest, the_game_scene_builds_its_walls_as_one_set_and_the_cons
     auto hit = system()->world().cast_ray({-20, 1, -2.5f}, {20, 1, -2.5f});
     ASSERT_TRUE(hit);
     EXPECT_NEAR(hit->point.x, -7.75f, 0.05f);  // the outer wall's near face
+}
+
+// A player as the game scene has one: a capsule body turned by the controller, a pitching
+// camera, and the on-screen controls that pass the input on.
+Object make_player(vd::World& w, Vec3 at) {
+    Object player = w.create("Player");
+    player.set_position(at);
+    auto* capsule = player.add<CapsuleCollider>();
+    capsule->radius = 0.4f;
+    capsule->height = 1.8f;
+    auto* body = player.add<RigidBody>();
+    body->lock_rotation = true;
+    body->friction = 0;
+    player.add<input::FirstPersonController>();
+    Object camera = w.create("MainCamera", player);
+    camera.set_local_position({0, 0.6f, 0});
+    w.create("Stick").add<input::Joystick>();
+    w.create("Pad").add<input::LookPad>();
+    return player;
+}
+
+TEST_F(PhysicsSceneTest, the_player_walking_into_a_wall_stops_at_it_and_slides_along_it) {
+    Object wall = w.create("Wall");
+    wall.set_position({0, 2.5f, 5});
+    wall.add<BoxCollider>()->size = {40, 5, 0.5f};
+    Object player = make_player(w, {0, 0.9f, 0});
+    input::set_stick({0, 1});  // straight ahead, +z
+    frames(180);
+    EXPECT_LT(player.position().z, 5 - 0.25f - 0.35f);  // its radius short of the face
+    EXPECT_GT(player.position().z, 5 - 0.25f - 0.5f);   // but right up against it
+    EXPECT_NEAR(player.position().y, 0.9f, 0.05f);      // still on the floor
+
+    input::set_stick({0.7f, 0.7f});  // into the wall and to the right: slides along +x
+    const float x = player.position().x;
+    frames(60);
+    EXPECT_GT(player.position().x - x, 2.0f);
+    EXPECT_LT(player.position().z, 5 - 0.25f - 0.35f);
+}
+
+TEST_F(PhysicsSceneTest, looking_turns_the_body_and_pitches_the_camera_within_limits) {
+    Object player = make_player(w, {0, 0.9f, 0});
+    auto* controller = player.get<input::FirstPersonController>();
+    input::add_look({90, 0});
+    frames(1);
+    EXPECT_NEAR(player.euler_angles().y, 90, 1e-3f);
+    input::set_stick({0, 1});  // forward is now +x
+    frames(60);
+    EXPECT_GT(player.position().x, 2.0f);
+    EXPECT_NEAR(player.position().z, 0, 0.05f);
+
+    input::add_look({0, -200});  // a long drag down stops at the limit
+    frames(1);
+    EXPECT_NEAR(controller->pitch(), controller->max_pitch, 1e-3f);
+
+    controller->face(player.position() + Vec3(0, 0.6f, 0) + Vec3(0, -1, -1));
+    EXPECT_NEAR(player.euler_angles().y, 180, 1e-3f);
+    EXPECT_NEAR(controller->pitch(), 45, 1e-3f);
+}
+
+TEST_F(PhysicsSceneTest, without_its_on_screen_controls_the_stick_no_longer_moves_the_player) {
+    Object player = make_player(w, {0, 0.9f, 0});
+    input::set_stick({0, 1});
+    frames(30);
+    const float z = player.position().z;
+    EXPECT_GT(z, 1.0f);
+    w.destroy(w.find("Stick"));
+    frames(60);
+    EXPECT_LT(player.position().z - z, 0.3f);  // it only coasts to a stop
 }
 
 }  // namespace
