@@ -3,6 +3,7 @@
 #include "platform/app/process.h"
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
+#include "platform/nav/components.h"
 #include "platform/physics/components.h"
 #include "platform/render/components.h"
 
@@ -16,7 +17,10 @@ void install_platform() {
         physics::install_system();
         input::register_components();
         input::reset();
+        nav::register_components();
+        nav::install_system();
     });
+    nav::install_console();
     input::install_console();
     physics::install_console();
 }
