@@ -4,6 +4,9 @@
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
 #include "platform/nav/components.h"
+#include "platform/ui/touch.h"
+#include "platform/ui/ui.h"
+#include "platform/app/frame.h"
 #include "platform/physics/components.h"
 #include "platform/render/components.h"
 
@@ -19,7 +22,10 @@ void install_platform() {
         input::reset();
         nav::register_components();
         nav::install_system();
+        ui::register_components();
     });
+    // Phase 1 of the frame: input events and the taps they make on the on-screen interface.
+    set_frame_hooks({.input = [] { ui::deliver_input(); }, .render = {}});
     nav::install_console();
     input::install_console();
     physics::install_console();

@@ -35,6 +35,7 @@ enum class Plan {
 };
 
 glm::vec3 flat(glm::vec3 v) { return {v.x, 0.0f, v.z}; }
+glm::vec3 at(const float* v) { return {v[0], v[1], v[2]}; }
 
 struct Agent {
     AgentParams params;
@@ -65,6 +66,7 @@ struct Agents::Impl {
     NavMesh& mesh;
     int budget;
     std::uint64_t generation = 0;
+    bool local_ready = false;
     PathFinder planner;
     dtNavMeshQuery* local = dtAllocNavMeshQuery();
     dtQueryFilter filter;
@@ -82,20 +84,25 @@ struct Agents::Impl {
         return it == agents.end() ? nullptr : it->second.get();
     }
 
-    // The local query follows the mesh across re-bakes; false until there is a finished mesh.
+    // A new bake frees the old mesh: every corridor on it goes, and the agents wait for the new one.
+    // True once there is a finished mesh to walk on.
     bool sync() {
-        if (!mesh.ready()) return false;
         if (generation != mesh.generation()) {
-            if (dtStatusFailed(local->init(mesh.detour(), kLocalNodes))) return false;
             generation = mesh.generation();
+            local_ready = false;
             queue.clear();
             searching = 0;
             for (auto& [id, a] : agents) {
                 a->placed = a->has_route = a->queued = false;
+                a->route.invalidate();
+                a->route_current = false;
+                a->velocity = glm::vec3(0.0f);
                 a->plan = a->destination ? Plan::Wanted : Plan::None;
             }
         }
-        return true;
+        if (!mesh.ready() || !mesh.detour()) return false;
+        if (!local_ready) local_ready = dtStatusSucceed(local->init(mesh.detour(), kLocalNodes));
+        return local_ready;
     }
 
     dtPolyRef locate(glm::vec3 point, glm::vec3& on_mesh) const {
@@ -127,16 +134,12 @@ struct Agents::Impl {
     // Slides the corridor's end when the destination moved a little; searches again otherwise.
     void retarget(std::uint32_t id, Agent& a) {
         glm::vec3 target;
-        if (a.has_route && glm::distance(*a.destination, glm::vec3(a.corridor.getTarget()[0],
-                                                                   a.corridor.getTarget()[1],
-                                                                   a.corridor.getTarget()[2])) <= kRetargetDistance &&
-            locate(*a.destination, target) && a.corridor.moveTargetPosition(&target.x, local, &filter)) {
-            const glm::vec3 reached(a.corridor.getTarget()[0], a.corridor.getTarget()[1], a.corridor.getTarget()[2]);
-            if (glm::distance(flat(reached), flat(target)) <= kRetargetTolerance) {
-                a.plan = Plan::Following;
-                a.route_current = false;
-                return;
-            }
+        if (a.has_route && glm::distance(*a.destination, at(a.corridor.getTarget())) <= kRetargetDistance &&
+            locate(*a.destination, target) && a.corridor.moveTargetPosition(&target.x, local, &filter) &&
+            glm::distance(flat(at(a.corridor.getTarget())), flat(target)) <= kRetargetTolerance) {
+            a.plan = Plan::Following;
+            a.route_current = false;
+            return;
         }
         want_route(id, a);
     }
@@ -235,8 +238,7 @@ struct Agents::Impl {
         if (n == 1 && step_length > to_stop) step *= to_stop / step_length;  // no overshoot at the end
         const glm::vec3 next = pos + step;
         a.corridor.movePosition(&next.x, local, &filter);
-        const float* p = a.corridor.getPos();
-        a.position = {p[0], p[1], p[2]};
+        a.position = at(a.corridor.getPos());
         // Sliding along an edge of the mesh loses the blocked part of the velocity.
         if (dt > 0.0f) a.velocity = flat(a.position - pos) / dt;
         a.route_current = false;
@@ -274,11 +276,12 @@ void Agents::remove(AgentId id) {
 
 void Agents::set_destination(AgentId id, glm::vec3 destination) {
     Impl& m = *impl_;
+    const bool ready = m.sync();
     Agent* a = m.find(id);
     if (!a) return;
     a->destination = destination;
     if (a->plan == Plan::Searching) return;  // adopt() catches up with the new destination
-    if (!m.sync() || !a->placed) {
+    if (!ready || !a->placed) {
         a->plan = Plan::Wanted;
         return;
     }
@@ -287,6 +290,7 @@ void Agents::set_destination(AgentId id, glm::vec3 destination) {
 
 void Agents::clear_destination(AgentId id) {
     Impl& m = *impl_;
+    m.sync();
     Agent* a = m.find(id);
     if (!a) return;
     if (m.searching == std::uint32_t(id)) m.searching = 0;
@@ -339,11 +343,13 @@ void Agents::update(float dt) {
 }
 
 bool Agents::pending(AgentId id) const {
+    impl_->sync();
     const Agent* a = impl_->find(id);
     return a && impl_->pending(*a);
 }
 
 float Agents::remaining_distance(AgentId id) const {
+    impl_->sync();
     Agent* a = impl_->find(id);
     if (!a || !a->destination) return 0.0f;
     if (impl_->pending(*a) || !a->has_route) return kInfinity;
@@ -352,6 +358,7 @@ float Agents::remaining_distance(AgentId id) const {
 }
 
 int Agents::corner_count(AgentId id) const {
+    impl_->sync();
     Agent* a = impl_->find(id);
     if (!a || !a->has_route) return 0;
     impl_->refresh_route(*a);
@@ -359,6 +366,7 @@ int Agents::corner_count(AgentId id) const {
 }
 
 PathStatus Agents::path_status(AgentId id) const {
+    impl_->sync();
     const Agent* a = impl_->find(id);
     if (!a) return PathStatus::Failed;
     return impl_->pending(*a) ? PathStatus::InProgress : a->has_route ? a->status : PathStatus::Failed;
@@ -390,6 +398,7 @@ bool Agents::enabled(AgentId id) const {
 }
 
 std::vector<AgentStats> Agents::stats() const {
+    impl_->sync();
     std::vector<AgentStats> out;
     for (const auto& [id, a] : impl_->agents) {
         const AgentId agent{id};

@@ -61,7 +61,7 @@ BodyDef character_def(glm::vec3 position, float height, float radius) {
     BodyDef def;
     def.shape = Shape::capsule(radius, height);
     def.position = position;
-    def.mass = 70.0f;
+    def.mass = 70.0f;  // kg: pushes items aside and is barely moved by them
     def.friction = 0.0f;
     def.angular_factor = glm::vec3(0.0f);
     return def;

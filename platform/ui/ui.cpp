@@ -67,8 +67,7 @@ void register_components() {
     register_component<Slider>();
     register_class_reset("ui.queued_taps", clear_queued_taps);
     // Console setups are kept for the life of the program, not per process.
-    static const bool commands_added = (add_console_setup(add_commands), true);
-    (void)commands_added;
+    [[maybe_unused]] static const bool commands_added = (add_console_setup(add_commands), true);
 }
 
 }  // namespace vd::ui

@@ -3,16 +3,9 @@
 namespace vd {
 namespace {
 
+using test::expect_box;
 using test::UiTest;
 using ui::Box;
-
-void expect_box(const std::optional<Box>& actual, const Box& expected) {
-    ASSERT_TRUE(actual.has_value());
-    EXPECT_NEAR(actual->min.x, expected.min.x, 1e-3f);
-    EXPECT_NEAR(actual->min.y, expected.min.y, 1e-3f);
-    EXPECT_NEAR(actual->max.x, expected.max.x, 1e-3f);
-    EXPECT_NEAR(actual->max.y, expected.max.y, 1e-3f);
-}
 
 TEST_F(UiTest, a_rect_is_placed_on_the_canvas_by_its_anchors_offset_and_size) {
     struct Case {

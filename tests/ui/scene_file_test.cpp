@@ -19,8 +19,8 @@ TEST_F(UiSceneTest, a_scene_file_sets_every_interface_field) {
     EXPECT_EQ(world().find("Canvas").get<ui::Canvas>()->width, 1280);
     // Bottom-centre anchor raised by 100, then scaled 1.2x: 360 x 96 around (640, 100).
     const ui::Box play{{460, 52}, {820, 148}};
-    EXPECT_EQ(ui::box_of(world().find("Canvas/Play")), play);
-    EXPECT_EQ(ui::box_of(world().find("Canvas/Play/Label")), play);
+    test::expect_box(ui::box_of(world().find("Canvas/Play")), play);
+    test::expect_box(ui::box_of(world().find("Canvas/Play/Label")), play);
 
     auto* image = world().find("Canvas/Play").get<ui::Image>();
     EXPECT_EQ(image->color, (Color{0x20 / 255.0f, 0x30 / 255.0f, 0x40 / 255.0f, 1}));

@@ -28,6 +28,13 @@ TEST_F(UiTest, a_tap_at_a_buttons_centre_runs_each_of_its_handlers_once_in_order
     EXPECT_EQ(clicks["Play"], 1);
 }
 
+TEST_F(UiTest, a_copied_button_starts_without_the_originals_handlers) {
+    Object play = button("Play", canvas());
+    auto copy = play.get<ui::Button>()->clone();
+    static_cast<ui::Button&>(*copy).click();
+    EXPECT_EQ(clicks["Play"], 0);
+}
+
 TEST_F(UiTest, a_button_that_cannot_click_runs_no_handler) {
     struct Case {
         const char* what;

@@ -18,6 +18,14 @@
 
 namespace vd::test {
 
+inline void expect_box(const std::optional<ui::Box>& actual, const ui::Box& expected) {
+    ASSERT_TRUE(actual.has_value());
+    EXPECT_NEAR(actual->min.x, expected.min.x, 1e-3f);
+    EXPECT_NEAR(actual->min.y, expected.min.y, 1e-3f);
+    EXPECT_NEAR(actual->max.x, expected.max.x, 1e-3f);
+    EXPECT_NEAR(actual->max.y, expected.max.y, 1e-3f);
+}
+
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {

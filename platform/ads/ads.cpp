@@ -1,0 +1,507 @@
+#include "platform/ads/ads.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "platform/app/console.h"
+#include "platform/core/log.h"
+#include "platform/core/task_queue.h"
+#include "platform/scene/resources.h"
+
+namespace vd::ads {
+namespace {
+
+using json = nlohmann::json;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr double kMaxDelay = 3600;  // seconds; longer would only hang a run
+constexpr const char* kKeys = "fill, delay, outcome, banner_unit, interstitial_unit, video_unit";
+
+// One thread that waits out each answer's delay and then runs it. Only the main thread adds
+// jobs and stops it.
+class Network {
+public:
+    ~Network() { stop(); }
+
+    void after(double seconds, std::function<void()> job) {
+        if (!(seconds > 0)) seconds = 0;  // also NaN
+        const auto due = SteadyClock::now() +
+                         std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
+        std::lock_guard lock(mutex_);
+        jobs_.emplace(due, std::move(job));  // equal due times keep the order of the calls
+        if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+        wake_.notify_one();
+    }
+
+    // Drops the jobs not yet run and joins the thread.
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            jobs_.clear();
+        }
+        wake_.notify_one();
+        if (thread_.joinable()) thread_.join();
+        stopping_ = false;
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        while (!stopping_) {
+            if (jobs_.empty()) {
+                wake_.wait(lock);
+                continue;
+            }
+            auto first = jobs_.begin();
+            if (first->first > SteadyClock::now()) {
+                wake_.wait_until(lock, first->first);
+                continue;
+            }
+            auto job = std::move(first->second);
+            jobs_.erase(first);
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::multimap<SteadyClock::time_point, std::function<void()>> jobs_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+struct BannerView {
+    std::string unit;
+    Size size;
+    Position position = Position::Top;
+    bool loaded = false;
+    bool shown = true;
+};
+
+struct InterstitialView {
+    std::string unit;
+    bool loaded = false;
+    bool shown = false;
+};
+
+struct VideoView {
+    VideoState state = VideoState::Idle;
+    std::string unit;
+    std::string message;
+    VideoHooks hooks;
+    std::uint64_t request = 0;  // the latest load or play; older answers are dropped
+};
+
+// Everything below is touched on the main thread only; the network thread carries answers.
+struct State {
+    State() { main_tasks(); }  // built first, so the queue outlives the network thread at exit
+
+    Settings settings;
+    std::uint64_t generation = 0;  // one per process
+    std::map<std::uint64_t, BannerView> banners;
+    std::map<std::uint64_t, InterstitialView> interstitials;
+    VideoView video;
+    std::vector<std::string> calls;
+    std::size_t pending = 0;
+    bool console_installed = false;
+    Network network;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+// Never reset, so a handle kept from an earlier process names no ad of the new one.
+std::uint64_t next_id = 1;
+
+void record(std::string call) { state().calls.push_back(std::move(call)); }
+
+// The answer runs on the main thread `delay` seconds from now, unless a new process began.
+void send(std::function<void()> answer) {
+    State& s = state();
+    ++s.pending;
+    s.network.after(s.settings.delay, [generation = s.generation, answer = std::move(answer)] {
+        main_tasks().post([generation, answer] {
+            State& s = state();
+            if (generation != s.generation) return;
+            --s.pending;
+            answer();
+        });
+    });
+}
+
+// Hooks are copied before the call: a hook may attach new ones.
+template <class Hook, class... Args>
+void fire(const Hook& hook, const Args&... args) {
+    Hook copy = hook;
+    if (copy) copy(args...);
+}
+
+const char* name(Position p) { return p == Position::Top ? "top" : "bottom"; }
+
+const char* name(Outcome o) {
+    switch (o) {
+        case Outcome::Reward: return "reward";
+        case Outcome::Close: return "close";
+        case Outcome::NoFill: return "nofill";
+    }
+    return "?";
+}
+
+const char* name(VideoState v) {
+    switch (v) {
+        case VideoState::Idle: return "idle";
+        case VideoState::Loading: return "loading";
+        case VideoState::Ready: return "ready";
+        case VideoState::Playing: return "playing";
+    }
+    return "?";
+}
+
+BannerView* find_banner(std::uint64_t id) {
+    auto& b = state().banners;
+    auto it = b.find(id);
+    return it == b.end() ? nullptr : &it->second;
+}
+
+InterstitialView* find_interstitial(std::uint64_t id) {
+    auto& i = state().interstitials;
+    auto it = i.find(id);
+    return it == i.end() ? nullptr : &it->second;
+}
+
+// Sets one setting from its text; returns why not, or nothing.
+std::string set(Settings& s, std::string_view key, std::string_view value) {
+    if (key == "fill") {
+        if (value == "1" || value == "true")
+            s.fill = true;
+        else if (value == "0" || value == "false")
+            s.fill = false;
+        else
+            return "fill is 1, 0, true or false";
+    } else if (key == "delay") {
+        double d = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), d);
+        if (value.empty() || ec != std::errc() || end != value.data() + value.size() || !(d >= 0 && d <= kMaxDelay))
+            return fmt::format("delay is seconds from 0 to {}", kMaxDelay);
+        s.delay = d;
+    } else if (key == "outcome") {
+        if (value == "reward" || value == "both")
+            s.outcome = Outcome::Reward;
+        else if (value == "close")
+            s.outcome = Outcome::Close;
+        else if (value == "nofill")
+            s.outcome = Outcome::NoFill;
+        else
+            return "outcome is reward, both, close or nofill";
+    } else if (key == "banner_unit" || key == "interstitial_unit" || key == "video_unit") {
+        if (value.empty()) return fmt::format("{} is a non-empty text", key);
+        std::string& unit = key == "banner_unit" ? s.banner_unit
+                            : key == "interstitial_unit" ? s.interstitial_unit
+                                                         : s.video_unit;
+        unit = value;
+    } else {
+        return fmt::format("unknown setting '{}' ({})", key, kKeys);
+    }
+    return {};
+}
+
+json settings_json(const Settings& s) {
+    return {{"fill", s.fill},
+            {"delay", s.delay},
+            {"outcome", name(s.outcome)},
+            {"banner_unit", s.banner_unit},
+            {"interstitial_unit", s.interstitial_unit},
+            {"video_unit", s.video_unit}};
+}
+
+json report() {
+    const State& s = state();
+    json banners = json::array();
+    for (const auto& [id, b] : s.banners)
+        banners.push_back({{"id", id},
+                           {"position", name(b.position)},
+                           {"unit", b.unit},
+                           {"size", {b.size.width, b.size.height}},
+                           {"loaded", b.loaded},
+                           {"shown", b.shown}});
+    json interstitials = json::array();
+    for (const auto& [id, i] : s.interstitials)
+        interstitials.push_back({{"id", id}, {"unit", i.unit}, {"loaded", i.loaded}, {"shown", i.shown}});
+    return {{"banners", std::move(banners)},
+            {"interstitials", std::move(interstitials)},
+            {"video", {{"state", name(s.video.state)}, {"unit", s.video.unit}, {"message", s.video.message}}},
+            {"pending", s.pending},
+            {"settings", settings_json(s.settings)}};
+}
+
+}  // namespace
+
+Parsed parse_settings(std::string_view words, const Settings& base) {
+    Parsed out{base, {}};
+    for (const std::string& word : split_words(words)) {
+        const auto eq = word.find('=');
+        if (eq == std::string::npos) {
+            out.error = fmt::format("'{}': expected key=value ({})", word, kKeys);
+        } else if (std::string why = set(out.settings, std::string_view(word).substr(0, eq),
+                                         std::string_view(word).substr(eq + 1));
+                   !why.empty()) {
+            out.error = fmt::format("'{}': {}", word, why);
+        }
+        if (!out) {
+            out.settings = base;
+            return out;
+        }
+    }
+    return out;
+}
+
+Parsed read_settings(const std::string& path) {
+    Parsed out;
+    auto refuse = [&](std::string why) {
+        out.settings = {};
+        out.error = fmt::format("{}: {}", path, why);
+        return out;
+    };
+    std::ifstream in(path);
+    if (!in) return refuse("cannot read");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string body = text.str();
+    const json j = json::parse(body, nullptr, false, /*ignore_comments=*/true);
+    if (j.is_discarded()) return refuse("not valid JSON");
+    if (!j.is_object() || !j.contains("ads") || !j["ads"].is_object()) return refuse("field 'ads': expected an object");
+    for (const auto& [key, value] : j["ads"].items()) {
+        std::string as_text;
+        if (key == "fill") {
+            if (!value.is_boolean()) return refuse("ads: field 'fill': expected true or false");
+            as_text = value.get<bool>() ? "true" : "false";
+        } else if (key == "delay") {
+            if (!value.is_number()) return refuse("ads: field 'delay': expected a number of seconds");
+            as_text = value.dump();
+        } else if (value.is_string()) {
+            as_text = value.get<std::string>();
+        } else if (key == "outcome" || key.ends_with("_unit")) {
+            return refuse(fmt::format("ads: field '{}': expected a text", key));
+        }
+        if (std::string why = set(out.settings, key, as_text); !why.empty())
+            return refuse(fmt::format("ads: field '{}': {}", key, why));
+    }
+    return out;
+}
+
+void configure(const Settings& settings) { state().settings = settings; }
+const Settings& settings() { return state().settings; }
+
+void initialize(std::function<void()> done) {
+    record("initialize");
+    send([done = std::move(done)] { fire(done); });
+}
+
+Banner Banner::make(std::string unit, Size size, Position position) {
+    const std::uint64_t id = next_id++;
+    record(fmt::format("banner.make {}", name(position)));
+    state().banners[id] = BannerView{std::move(unit), size, position};
+    return Banner(id);
+}
+
+void Banner::load(const Request&) {
+    if (!find_banner(id_)) return;
+    record("banner.load");
+    send([id = id_, fill = state().settings.fill] {
+        if (BannerView* b = find_banner(id)) b->loaded = fill;
+    });
+}
+
+void Banner::show() {
+    if (BannerView* b = find_banner(id_)) {
+        record("banner.show");
+        b->shown = true;
+    }
+}
+
+void Banner::hide() {
+    if (BannerView* b = find_banner(id_)) {
+        record("banner.hide");
+        b->shown = false;
+    }
+}
+
+void Banner::destroy() {
+    if (state().banners.erase(id_)) record("banner.destroy");
+}
+
+bool Banner::alive() const { return find_banner(id_) != nullptr; }
+bool Banner::loaded() const {
+    const BannerView* b = find_banner(id_);
+    return b && b->loaded;
+}
+bool Banner::shown() const {
+    const BannerView* b = find_banner(id_);
+    return b && b->shown;
+}
+Position Banner::position() const {
+    const BannerView* b = find_banner(id_);
+    return b ? b->position : Position::Top;
+}
+Size Banner::size() const {
+    const BannerView* b = find_banner(id_);
+    return b ? b->size : Size{};
+}
+std::string Banner::unit() const {
+    const BannerView* b = find_banner(id_);
+    return b ? b->unit : std::string();
+}
+
+void replace(Banner& slot, Banner fresh) {
+    if (slot != fresh) slot.destroy();
+    slot = fresh;
+}
+
+std::vector<Banner> banners() {
+    std::vector<Banner> out;
+    for (const auto& entry : state().banners) out.push_back(Banner(entry.first));
+    return out;
+}
+
+Interstitial Interstitial::make(std::string unit) {
+    const std::uint64_t id = next_id++;
+    record("interstitial.make");
+    state().interstitials[id] = InterstitialView{std::move(unit)};
+    return Interstitial(id);
+}
+
+void Interstitial::load(const Request&) {
+    if (!find_interstitial(id_)) return;
+    record("interstitial.load");
+    send([id = id_, fill = state().settings.fill] {
+        if (InterstitialView* i = find_interstitial(id)) i->loaded = fill;
+    });
+}
+
+void Interstitial::show() {
+    InterstitialView* i = find_interstitial(id_);
+    if (!i) return;
+    record("interstitial.show");
+    if (!i->loaded) return;
+    i->loaded = false;
+    i->shown = true;
+}
+
+void Interstitial::destroy() {
+    if (state().interstitials.erase(id_)) record("interstitial.destroy");
+}
+
+bool Interstitial::alive() const { return find_interstitial(id_) != nullptr; }
+bool Interstitial::loaded() const {
+    const InterstitialView* i = find_interstitial(id_);
+    return i && i->loaded;
+}
+bool Interstitial::shown() const {
+    const InterstitialView* i = find_interstitial(id_);
+    return i && i->shown;
+}
+
+std::vector<Interstitial> interstitials() {
+    std::vector<Interstitial> out;
+    for (const auto& entry : state().interstitials) out.push_back(Interstitial(entry.first));
+    return out;
+}
+
+void Video::attach(VideoHooks hooks) { ads::state().video.hooks = std::move(hooks); }
+
+void Video::load(const Request&, std::string unit) {
+    VideoView& v = ads::state().video;
+    record("video.load");
+    if (v.state == VideoState::Playing) return;
+    v.state = VideoState::Loading;
+    v.unit = std::move(unit);
+    const std::uint64_t request = ++v.request;
+    const Settings& s = ads::state().settings;
+    const bool fill = s.fill && s.outcome != Outcome::NoFill;
+    send([request, fill] {
+        VideoView& v = ads::state().video;
+        if (v.request != request) return;
+        if (fill) {
+            v.state = VideoState::Ready;
+            v.message.clear();
+            fire(v.hooks.loaded);
+        } else {
+            v.state = VideoState::Idle;
+            v.message = "no fill";
+            fire(v.hooks.failed, std::string(v.message));
+        }
+    });
+}
+
+void Video::show() {
+    VideoView& v = ads::state().video;
+    record("video.show");
+    if (v.state != VideoState::Ready) return;
+    v.state = VideoState::Playing;
+    const std::uint64_t request = ++v.request;
+    // The answer comes when the video has played for `delay` seconds.
+    send([request, rewarded = ads::state().settings.outcome == Outcome::Reward] {
+        VideoView& v = ads::state().video;
+        if (v.request != request) return;
+        if (rewarded) fire(v.hooks.rewarded, Reward{"reward", 1});
+        if (v.request != request) return;  // the rewarded hook began something new
+        v.state = VideoState::Idle;
+        fire(v.hooks.closed);
+    });
+}
+
+VideoState Video::state() const { return ads::state().video.state; }
+std::string Video::unit() const { return ads::state().video.unit; }
+std::string Video::message() const { return ads::state().video.message; }
+
+Video& video() {
+    static Video v;
+    return v;
+}
+
+std::size_t pending() { return state().pending; }
+const std::vector<std::string>& calls() { return state().calls; }
+
+void reset() {
+    State& s = state();
+    s.network.stop();
+    ++s.generation;
+    s.banners.clear();
+    s.interstitials.clear();
+    s.video = {};
+    s.calls.clear();
+    s.pending = 0;
+    Parsed file = read_settings(default_content_root() + "/settings.json");
+    if (!file) log("ads: {}", file.error);
+    s.settings = file.settings;
+}
+
+void install_console() {
+    if (std::exchange(state().console_installed, true)) return;
+    add_console_setup([](Console& console) {
+        console.add("ads", [](std::string_view args) -> json {
+            if (args.empty()) return report();
+            Parsed parsed = parse_settings(args, settings());
+            if (!parsed) return error_answer(parsed.error);
+            configure(parsed.settings);
+            return {{"settings", settings_json(parsed.settings)}};
+        });
+    });
+}
+
+}  // namespace vd::ads
