@@ -2,7 +2,8 @@
 // the bodies of a game in play.
 //
 //   Walls/Setup/<build>   world, floor and walls, then the first two steps (counters, ms)
-//   Walls/Step/<build>    one step; counters median_us and p99_us over all steps measured
+//   Walls/Step/<build>    one step; counters median_us and p99_us over all steps measured, and
+//                         the touching pairs and contact begins of an average step
 //
 // The build names a WallBuild and, for compounds, the tile side in units (0: one compound).
 #include <algorithm>
@@ -132,6 +133,8 @@ public:
         return world_.stats().step_ms;
     }
 
+    Stats stats() const { return world_.stats(); }
+
 private:
     static constexpr std::uint32_t player_layer = 2, bullet_layer = 4;
     struct Bullet {
@@ -151,11 +154,17 @@ private:
 void Step(benchmark::State& state) {
     Game game(walls_def(state));
     std::vector<double> samples;
+    double touching = 0, begins = 0;
     for (auto _ : state) {
         const double ms = game.frame();
         samples.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
+        touching += game.stats().touching;
+        begins += game.stats().begins;
     }
+    // What the steps had to do: collider pairs touching, and contact begins, on average.
+    state.counters["touching"] = touching / static_cast<double>(samples.size());
+    state.counters["begins"] = begins / static_cast<double>(samples.size());
     std::sort(samples.begin(), samples.end());
     state.counters["median_us"] = 1000.0 * samples[samples.size() / 2];
     state.counters["p99_us"] = 1000.0 * samples[samples.size() * 99 / 100];

@@ -229,10 +229,15 @@ void PhysicsSystem::build_pending() {
 
 void PhysicsSystem::step(float) {
     build_pending();
-    // Kinematic bodies follow their objects: a held item goes where its holder's hand is.
+    // Kinematic bodies follow their objects when something else moved them (a held item goes
+    // where its holder's hand is, an agent walks the ghost); one moved by its own velocity (the
+    // aircraft) is where its object is and keeps going.
     for (RigidBody* r : impl_->kinematic) {
         const Object o = r->object();
-        world_->set_transform(r->body_, o.position() + o.rotation() * r->center_, o.rotation());
+        const Vec3 target = o.position() + o.rotation() * r->center_;
+        const Pose now = world_->transform(r->body_);
+        if (glm::distance(now.position, target) > 1e-4f || std::abs(glm::dot(now.rotation, o.rotation())) < 0.999999f)
+            world_->move_to(r->body_, target, o.rotation());
     }
     world_->step();
     for (const Move& m : world_->moves()) {
