@@ -1,15 +1,54 @@
 #include "app/game.h"
 
+#include "enemy/ghost_controller.h"
 #include "maze/mazegen.h"
+#include "objectives/aircraft_controller.h"
+#include "objectives/break_script.h"
+#include "objectives/fondu_script.h"
+#include "objectives/reward_script.h"
+#include "objectives/satellite_script.h"
+#include "objectives/shoot.h"
 #include "platform/app/process.h"
 #include "platform/platform.h"
 #include "platform/scene/registry.h"
+#include "player/new_behaviour_script.h"
+#include "screens/ad_manager_script.h"
+#include "screens/game_over.h"
+#include "screens/get_reward.h"
+#include "screens/start_menu.h"
 
 namespace game {
 
+void install_state_console();
+
+namespace {
+
+template <class T>
+void component_with_class_state() {
+    vd::register_component<T>();
+    vd::register_class_reset(T::kType, [] { T::reset_class(); });
+}
+
+}  // namespace
+
 void install() {
     vd::install_platform();
-    vd::set_game_registration([] { vd::register_component<MazeGen>(); });
+    install_state_console();
+    vd::set_game_registration([] {
+        vd::register_component<MazeGen>();
+        vd::register_component<BreakScript>();
+        vd::register_component<FonduScript>();
+        vd::register_component<RewardScript>();
+        vd::register_component<AdManagerScript>();
+        vd::register_component<GetReward>();
+        component_with_class_state<NewBehaviourScript>();
+        component_with_class_state<GhostController>();
+        component_with_class_state<SatelliteScript>();
+        component_with_class_state<AircraftController>();
+        component_with_class_state<Shoot>();
+        component_with_class_state<StartMenu>();
+        component_with_class_state<GameOver>();
+    });
 }
 
 }  // namespace game

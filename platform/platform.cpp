@@ -1,6 +1,8 @@
 #include "platform/platform.h"
 
 #include "platform/app/process.h"
+#include "platform/ads/ads.h"
+#include "platform/android/android.h"
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
 #include "platform/nav/components.h"
@@ -23,7 +25,11 @@ void install_platform() {
         nav::register_components();
         nav::install_system();
         ui::register_components();
+        ads::reset();
+        android::reset();
+        clear_quit();
     });
+    ads::install_console();
     // Phase 1 of the frame: input events and the taps they make on the on-screen interface.
     set_frame_hooks({.input = [] { ui::deliver_input(); }, .render = {}});
     nav::install_console();

@@ -124,11 +124,13 @@ const T* arg_as(const Args& args, std::size_t i) {
     return a ? std::get_if<T>(a) : nullptr;
 }
 
+Ref make_activity();
+
 struct State {
     std::mutex mutex;  // the toasts and the activity switch; the UI thread reads them too
     std::vector<Toast> toasts;
     bool activity_present = true;
-    Ref activity;
+    Ref activity = make_activity();
     UiThread ui;  // last: stopped first at exit, while the rest still stands
 };
 

@@ -15,6 +15,17 @@ FrameHooks& hooks() {
 
 void set_frame_hooks(FrameHooks h) { hooks() = std::move(h); }
 
+namespace {
+bool& quitting() {
+    static bool q = false;
+    return q;
+}
+}  // namespace
+
+void quit_application() { quitting() = true; }
+bool quit_requested() { return quitting(); }
+void clear_quit() { quitting() = false; }
+
 void run_frame() {
     World& w = world();
     set_log_frame(w.frame());

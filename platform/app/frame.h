@@ -27,4 +27,10 @@ struct FrameHooks {
 void set_frame_hooks(FrameHooks hooks);
 void run_frame();
 
+// Quitting the application: the frame loop (windowed, headless or scripted) stops after the
+// frame in which it was asked for.
+void quit_application();
+bool quit_requested();
+void clear_quit();
+
 }  // namespace vd

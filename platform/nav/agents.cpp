@@ -222,10 +222,16 @@ struct Agents::Impl {
             return;
         }
 
-        const glm::vec3 corner(verts[0], verts[1], verts[2]);
-        const glm::vec3 offset = flat(corner - pos);
-        const float corner_distance = glm::length(offset);
-        const glm::vec3 dir = corner_distance > 0.0f ? offset / corner_distance : glm::vec3(0.0f);
+        // Aims between the next corner and the one after it, more so the closer the corner: the turn
+        // starts before the corner instead of running past it.
+        const glm::vec3 offset = flat(at(verts) - pos);
+        glm::vec3 aim = offset;
+        if (n >= 2) {
+            const glm::vec3 after = flat(at(&verts[3]) - pos);
+            if (const float l = glm::length(after); l > 1e-3f) aim -= after / l * (0.5f * glm::length(offset));
+        }
+        const float aim_length = glm::length(aim);
+        const glm::vec3 dir = aim_length > 0.0f ? aim / aim_length : glm::vec3(0.0f);
         // Brakes so that it comes to rest at the stopping point: v = sqrt(2 a d).
         const float speed = std::min(a.params.max_speed, std::sqrt(2.0f * a.params.acceleration * to_stop));
         glm::vec3 change = dir * speed - a.velocity;

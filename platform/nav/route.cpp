@@ -86,11 +86,11 @@ bool Route::follow_end(const dtPathCorridor& corridor, const dtNavMeshQuery& que
 
 // The next corner as seen from where the agent is now must be one already known.
 bool Route::follow_start(dtPathCorridor& corridor, dtNavMeshQuery& query, const dtQueryFilter& filter) {
-    // Two: the corridor's own first point is the agent, which findCorners drops.
-    float verts[6];
-    unsigned char flags[2];
-    dtPolyRef refs[2];
-    const int n = corridor.findCorners(verts, flags, refs, 2, &query, &filter);
+    // Three: findCorners drops the agent's own point and a corner it stands on, and one must be left.
+    float verts[9];
+    unsigned char flags[3];
+    dtPolyRef refs[3];
+    const int n = corridor.findCorners(verts, flags, refs, 3, &query, &filter);
     const glm::vec3 pos = at(corridor.getPos());
     if (n == 0) {  // standing on the target
         remaining_ = 0.0f;

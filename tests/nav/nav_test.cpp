@@ -126,30 +126,37 @@ TEST_F(MazeNav, sliced_search_should_spread_over_calls_and_match_find_path) {
 TEST_F(MazeNav, agent_should_reach_a_target_100_cells_of_path_away_as_remaining_distance_falls) {
     const auto [tx, ty] = cell_at_distance(50, 50, 100);
     const glm::vec3 target = cell_center(tx, ty);
-    Agents agents(*mesh_);
-    const AgentId ghost = agents.add(cell_center(50, 50), {.max_speed = 12.0f, .acceleration = 40.0f});
-    agents.set_destination(ghost, target);
-    ASSERT_TRUE(settle(agents, ghost));
-    ASSERT_EQ(agents.path_status(ghost), PathStatus::Complete);
+    // The ghost's speeds, from nimble to sluggish: a slow turner runs wide and slides along walls.
+    for (const auto& [speed, acceleration] : {std::pair{12.0f, 40.0f}, {7.0f, 8.0f}, {5.0f, 4.0f}}) {
+        SCOPED_TRACE(speed);
+        Agents agents(*mesh_);
+        const AgentId ghost = agents.add(cell_center(50, 50), {.max_speed = speed, .acceleration = acceleration});
+        agents.set_destination(ghost, target);
+        ASSERT_TRUE(settle(agents, ghost));
+        ASSERT_EQ(agents.path_status(ghost), PathStatus::Complete);
 
-    // 100 cells of 10 units; turns cut inside the corridors, never more than a diagonal's worth.
-    float remaining = agents.remaining_distance(ghost);
-    EXPECT_GT(remaining, 0.6f * 1000.0f);
-    EXPECT_LT(remaining, 1.0f * 1000.0f);
-    EXPECT_GT(agents.corner_count(ghost), 10);
+        // 100 cells of 10 units; turns cut inside the corridors, never more than a diagonal's worth.
+        float remaining = agents.remaining_distance(ghost);
+        EXPECT_GT(remaining, 0.6f * 1000.0f);
+        EXPECT_LT(remaining, 1.0f * 1000.0f);
+        EXPECT_GT(agents.corner_count(ghost), 10);
 
-    const int limit = int(remaining / 12.0f * 60.0f * 1.5f) + 120;
-    int frame = 0;
-    for (; frame < limit && agents.remaining_distance(ghost) > 0.05f; ++frame) {
-        agents.update(kFrame);
-        if (frame % 60 == 59) {
-            const float now = agents.remaining_distance(ghost);
-            EXPECT_LT(now, remaining) << "frame " << frame;
-            remaining = now;
+        const int limit = int(remaining / speed * 60.0f * 2.5f) + 120;
+        int frame = 0;
+        for (; frame < limit && agents.remaining_distance(ghost) > 0.05f; ++frame) {
+            agents.update(kFrame);
+            // No route is shorter than the straight line.
+            ASSERT_GE(agents.remaining_distance(ghost), flat_distance(agents.position(ghost), target) - 0.01f)
+                << "frame " << frame;
+            if (frame % 60 == 59) {
+                const float now = agents.remaining_distance(ghost);
+                EXPECT_LT(now, remaining) << "frame " << frame;
+                remaining = now;
+            }
         }
+        EXPECT_LT(frame, limit);
+        EXPECT_LT(flat_distance(agents.position(ghost), target), 0.1f);
     }
-    EXPECT_LT(frame, limit);
-    EXPECT_LT(flat_distance(agents.position(ghost), target), 0.1f);
 }
 
 // While the player walks, the corridor's far end slides along and the corners are patched, not
@@ -228,6 +235,28 @@ TEST(NavBake, agents_should_be_pending_until_the_bake_finishes) {
     const std::string text = report(mesh, agents);
     EXPECT_NE(text.find("ready"), std::string::npos) << text;
     EXPECT_EQ(text.find("pending"), std::string::npos) << text;
+}
+
+// A new bake frees the old mesh: agents must drop their corridors on it and wait for the new one.
+TEST(NavBake, rebake_should_make_agents_pending_until_the_new_mesh_is_ready) {
+    const MazeWorld world = testing::make_maze_world(20, 20, 3);
+    NavMesh mesh;
+    mesh.bake(world.geometry);
+    mesh.wait();
+    Agents agents(mesh);
+    const AgentId ghost = agents.add(cell_center(0, 0), {.max_speed = 12.0f});
+    agents.set_destination(ghost, cell_center(19, 19));
+    for (int frame = 0; frame < 60 && agents.pending(ghost); ++frame) agents.update(kFrame);
+    ASSERT_FALSE(agents.pending(ghost));
+
+    mesh.pause();
+    mesh.bake(world.geometry);
+    EXPECT_TRUE(agents.pending(ghost));
+    EXPECT_TRUE(std::isinf(agents.remaining_distance(ghost)));
+    mesh.wait();
+    for (int frame = 0; frame < 60 && agents.pending(ghost); ++frame) agents.update(kFrame);
+    EXPECT_FALSE(agents.pending(ghost));
+    EXPECT_TRUE(std::isfinite(agents.remaining_distance(ghost)));
 }
 
 // A wall longer than the floor's diagonal cuts it in two at any yaw; 30 and 45 degrees go through the

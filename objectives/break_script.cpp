@@ -1,0 +1,20 @@
+#include "objectives/break_script.h"
+
+#include "platform/physics/components.h"
+#include "platform/scene/resources.h"
+#include "platform/scene/world.h"
+
+namespace game {
+
+void BreakScript::breakbox() {
+    const vd::Object box = object();
+    if (auto item = vd::resources().template_(go)) {
+        const vd::Object clone = vd::world().instantiate(*item, box.position(), vd::Quat(1, 0, 0, 0));
+        clone.set_name(go);
+    }
+    if (auto* body = box.get<vd::physics::RigidBody>()) body->set_gravity(false);
+    box.set_position({0, -10, 0});
+    vd::world().destroy(this);
+}
+
+}  // namespace game
