@@ -8,6 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/input/input.h"
+#include "platform/math/text.h"
 #include "platform/physics/components.h"
 #include "platform/render/components.h"
 #include "platform/scene/world.h"
@@ -65,7 +66,7 @@ void GhostController::Teleport() {
     } while (x > 990 || z < 10 || x < 10 || z > 990);
     const Vec3 at(float(x), 0.25f, float(z));
     s.ghost.set_position(at);
-    vd::log("Teleported to ({:.1f}, {:.1f}, {:.1f})", at.x, at.y, at.z);
+    vd::log_line("Teleported to " + vd::one_decimal(at));
 }
 
 void GhostController::update() {

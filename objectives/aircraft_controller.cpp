@@ -4,6 +4,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
+#include "platform/math/text.h"
 #include "platform/physics/components.h"
 #include "platform/render/components.h"
 #include "platform/scene/world.h"
@@ -74,7 +75,7 @@ void AircraftController::depart() {
     Shared& s = shared;
     auto* body = object().get<vd::physics::RigidBody>();
     const Vec3 before = body ? body->velocity() : Vec3(0);
-    vd::log("({:.1f}, {:.1f}, {:.1f})", before.x, before.y, before.z);
+    vd::log_line(vd::one_decimal(before));
     auto* engine = object().get<vd::audio::AudioSource>();
     if (engine) engine->pitch += 0.01f;
     if (body) {

@@ -15,6 +15,7 @@
 #include "platform/core/random.h"
 #include "platform/input/input.h"
 #include "platform/math/rotation.h"
+#include "platform/math/text.h"
 #include "platform/nav/components.h"
 #include "platform/physics/components.h"
 #include "platform/render/components.h"
@@ -200,7 +201,7 @@ void NewBehaviourScript::Teleport(Object item) {
     } else {
         item.set_position(at);
     }
-    vd::log("{} teleported at ({:.1f}, {:.1f}, {:.1f})", name, at.x, at.y, at.z);
+    vd::log_line(name + " teleported at " + vd::one_decimal(at));
 }
 
 // ------------------------------------------------------------------------------------ frame step

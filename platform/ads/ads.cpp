@@ -4,7 +4,6 @@
 
 #include <charconv>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <fstream>
 #include <map>

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/app/console.h"
+#include "platform/core/clock.h"
 #include "platform/physics/components.h"
 #include "platform/scene/fields_json.h"
 #include "platform/scene/registry.h"
@@ -80,7 +81,13 @@ void NavSystem::remove(NavAgent& a) {
 }
 
 void NavSystem::step(float dt) {
-    if (!baking_) start_bake();
+    if (!baking_) {
+        start_bake();
+        // On the virtual clock time is counted in frames, and a run must replay the same way
+        // whatever the machine's speed: the frame that starts the bake waits for it (on every
+        // core). With the real clock the bake stays in the background.
+        if (vd::virtual_clock()) mesh_->wait();
+    }
     // An agent placed before its tiles existed is put where its object stands once they do.
     for (NavAgent* a : live_)
         if (!a->placed_) a->placed_ = agents_->warp(*a->id_, a->object().position() - Vec3(0, a->base_offset, 0));

@@ -82,7 +82,7 @@ struct Job {
 
     void work() {
         prepare_tiles();
-        rcContext context(false);  // no log, no timers: a few µs a tile
+        rcContext context(false);  // no log or timers: nothing reads them
         for (;;) {
             {
                 std::unique_lock lock(mutex);

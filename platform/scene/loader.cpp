@@ -199,17 +199,29 @@ public:
         if (depth > kMaxDepth) refuse(parent_path, fmt::format("objects nested deeper than {}", kMaxDepth));
         if (!j.is_object()) refuse(parent_path, fmt::format("expected an object, found {}", describe(j)));
         PrefabNode n;
+        // {"template": "Battery", ...}: the template's tree, with this object's fields over it.
+        auto base = j.find("template");
+        if (base != j.end()) {
+            const std::string where = parent_path.empty() ? "(root)" : parent_path + "/?";
+            if (!base->is_string()) refuse(where, "field 'template': expected a template name");
+            std::string error;
+            auto prefab = templates_ ? templates_(base->get<std::string>(), error) : nullptr;
+            if (!prefab) refuse(where, "field 'template': " + (error.empty() ? "no such template" : error));
+            n = copy(prefab->roots.front());
+        }
         auto name = j.find("name");
-        if (name == j.end() || !name->is_string() || name->get<std::string>().empty())
-            refuse(parent_path.empty() ? "(root)" : parent_path + "/?", "field 'name': expected a non-empty text");
-        n.name = name->get<std::string>();
+        if (name != j.end() || base == j.end()) {
+            if (name == j.end() || !name->is_string() || name->get<std::string>().empty())
+                refuse(parent_path.empty() ? "(root)" : parent_path + "/?", "field 'name': expected a non-empty text");
+            n.name = name->get<std::string>();
+        }
         if (n.name.find('/') != std::string::npos)
             refuse(parent_path + n.name, "field 'name': a name cannot contain '/'");
         const std::string path = parent_path.empty() ? n.name : parent_path + "/" + n.name;
 
         for (const auto& [key, value] : j.items()) {
             try {
-                if (key == "name") continue;
+                if (key == "name" || key == "template") continue;
                 if (key == "active") {
                     if (!value.is_boolean()) throw Refusal{"expected true or false"};
                     n.active = value.get<bool>();
@@ -244,6 +256,19 @@ public:
     }
 
 private:
+    static PrefabNode copy(const PrefabNode& source) {
+        PrefabNode n;
+        n.name = source.name;
+        n.active = source.active;
+        n.position = source.position;
+        n.rotation = source.rotation;
+        n.scale = source.scale;
+        for (const auto& c : source.components) n.components.push_back(c->clone());
+        n.refs = source.refs;
+        for (const auto& child : source.children) n.children.push_back(copy(child));
+        return n;
+    }
+
     void add_component(PrefabNode& n, const json& j, const std::string& path) {
         if (!j.is_object() || !j.contains("type") || !j["type"].is_string())
             refuse(path, "component: expected an object with a \"type\" text");
