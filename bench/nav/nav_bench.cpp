@@ -1,9 +1,8 @@
 // Navigation on the 100 x 100 maze. Run pinned to two cores for the figures in README.md:
 //   taskset -c 0,1 bench_nav --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-#include <benchmark/benchmark.h>
-
 #include <DetourAlloc.h>
 #include <RecastAlloc.h>
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,7 +29,8 @@ void* counted_alloc(std::size_t size) {
     *block = size;
     const std::size_t live = g_live += size;
     std::size_t peak = g_peak;
-    while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {}
+    while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+    }
     return reinterpret_cast<char*>(block) + 16;
 }
 void counted_free(void* p) {
@@ -39,8 +39,12 @@ void counted_free(void* p) {
     g_live -= *block;
     std::free(block);
 }
-void* rc_alloc(std::size_t size, rcAllocHint) { return counted_alloc(size); }
-void* dt_alloc(std::size_t size, dtAllocHint) { return counted_alloc(size); }
+void* rc_alloc(std::size_t size, rcAllocHint) {
+    return counted_alloc(size);
+}
+void* dt_alloc(std::size_t size, dtAllocHint) {
+    return counted_alloc(size);
+}
 
 // Before main, so that no block is freed by a different allocator than the one that made it.
 const bool g_hooked = [] {
@@ -49,7 +53,9 @@ const bool g_hooked = [] {
     return true;
 }();
 
-double mib(std::size_t bytes) { return double(bytes) / (1024.0 * 1024.0); }
+double mib(std::size_t bytes) {
+    return double(bytes) / (1024.0 * 1024.0);
+}
 
 double peak_rss_mib() {
     std::ifstream status("/proc/self/status");
@@ -83,7 +89,8 @@ std::vector<std::pair<glm::vec3, glm::vec3>> random_pairs(int count) {
     std::uniform_int_distribution<int> cell(0, 99);
     std::vector<std::pair<glm::vec3, glm::vec3>> pairs;
     for (int i = 0; i < count; ++i)
-        pairs.push_back({testing::cell_center(cell(rng), cell(rng)), testing::cell_center(cell(rng), cell(rng))});
+        pairs.push_back(
+            {testing::cell_center(cell(rng), cell(rng)), testing::cell_center(cell(rng), cell(rng))});
     return pairs;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/core/random.h"
 
+#include <deque>
 #include <mutex>
 #include <random>
 
@@ -24,6 +25,7 @@ struct Process {
     std::mutex mutex;
     std::uint64_t seeds = entropy();  // splitmix state handing out generator seeds
     Generator engine{entropy()};
+    std::deque<std::int32_t> scripted;
 };
 
 Process& process() {
@@ -77,6 +79,7 @@ void seed(std::uint64_t value) {
     std::uint64_t s = value;
     p.engine = Generator(splitmix(s));
     p.seeds = splitmix(s);
+    p.scripted.clear();
 }
 
 void seed_randomly() { seed(entropy()); }
@@ -85,7 +88,18 @@ std::int32_t range(std::int32_t a, std::int32_t b) {
     if (b <= a) return a;
     auto& p = process();
     std::lock_guard lock(p.mutex);
+    while (!p.scripted.empty()) {
+        const std::int32_t v = p.scripted.front();
+        p.scripted.pop_front();
+        if (v >= a && v < b) return v;
+    }
     return a + p.engine.next(b - a);
+}
+
+void script(std::initializer_list<std::int32_t> values) {
+    auto& p = process();
+    std::lock_guard lock(p.mutex);
+    p.scripted.insert(p.scripted.end(), values.begin(), values.end());
 }
 
 std::uint64_t next_seed() {

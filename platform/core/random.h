@@ -7,6 +7,7 @@
 // With no seed the process is seeded afresh from the system's entropy. A fixed seed makes the
 // engine draws and every generator made afterwards repeat exactly.
 #include <cstdint>
+#include <initializer_list>
 
 namespace vd {
 
@@ -34,6 +35,9 @@ void seed_randomly();
 std::int32_t range(std::int32_t a, std::int32_t b);
 // The next seed of the default-seed sequence.
 std::uint64_t next_seed();
+// Tests: the next engine draws return these values in order (each must lie in the range asked
+// for, or it is skipped), then drawing goes on as seeded.
+void script(std::initializer_list<std::int32_t> values);
 }  // namespace Random
 
 }  // namespace vd

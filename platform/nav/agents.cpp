@@ -7,10 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <glm/geometric.hpp>
 #include <limits>
 #include <map>
-
-#include <glm/geometric.hpp>
 
 #include "platform/nav/navmesh.h"
 #include "platform/nav/path_finder.h"
@@ -20,9 +19,9 @@ namespace vd::nav {
 namespace {
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
-constexpr float kArrived = 0.01f;           // world units from the stopping point
-constexpr float kRetargetDistance = 5.0f;   // a destination moved further than this is searched afresh
-constexpr float kRetargetTolerance = 0.05f; // how close the slid corridor end must come to the new one
+constexpr float kArrived = 0.01f;            // world units from the stopping point
+constexpr float kRetargetDistance = 5.0f;    // a destination moved further than this is searched afresh
+constexpr float kRetargetTolerance = 0.05f;  // how close the slid corridor end must come to the new one
 constexpr int kSteerCorners = 3;
 constexpr int kLocalNodes = 64;  // the corridor's moves along the surface need only a few
 
@@ -34,8 +33,12 @@ enum class Plan {
     NoRoute,    // the search failed (destination or agent off the mesh)
 };
 
-glm::vec3 flat(glm::vec3 v) { return {v.x, 0.0f, v.z}; }
-glm::vec3 at(const float* v) { return {v[0], v[1], v[2]}; }
+glm::vec3 flat(glm::vec3 v) {
+    return {v.x, 0.0f, v.z};
+}
+glm::vec3 at(const float* v) {
+    return {v[0], v[1], v[2]};
+}
 
 struct Agent {
     AgentParams params;
@@ -45,7 +48,7 @@ struct Agent {
     std::optional<glm::vec3> destination;
     glm::vec3 searched_for{0.0f};  // the destination the running search was started for
 
-    bool placed = false;  // on the mesh, with a corridor start
+    bool placed = false;     // on the mesh, with a corridor start
     bool has_route = false;  // the corridor leads somewhere; kept while a new route is searched
     Plan plan = Plan::None;
     bool queued = false;
@@ -160,14 +163,14 @@ struct Agents::Impl {
             return;
         }
         const int skip = int(here - path.polygons.begin());
-        a.corridor.setCorridor(&path.corners.back().x, path.polygons.data() + skip,
-                               int(path.polygons.size()) - skip);
+        a.corridor.setCorridor(&path.end.x, path.polygons.data() + skip, int(path.polygons.size()) - skip);
         a.has_route = true;
         a.plan = Plan::Following;
         a.status = path.status;
         a.route.invalidate();
         a.route_current = false;
-        if (a.destination && glm::distance(*a.destination, a.searched_for) > kRetargetTolerance) retarget(id, a);
+        if (a.destination && glm::distance(*a.destination, a.searched_for) > kRetargetTolerance)
+            retarget(id, a);
     }
 
     void search() {
@@ -182,7 +185,8 @@ struct Agents::Impl {
                 a->queued = false;
                 if (a->plan != Plan::Wanted || !a->placed || !a->destination) continue;
                 a->searched_for = *a->destination;
-                if (planner.begin(a->corridor.getFirstPoly(), a->position, *a->destination) == PathStatus::Failed) {
+                if (planner.begin(a->corridor.getFirstPoly(), a->position, *a->destination) ==
+                    PathStatus::Failed) {
                     adopt(id, *a, Path{});
                     continue;
                 }
@@ -195,7 +199,8 @@ struct Agents::Impl {
             if (status == PathStatus::InProgress) continue;
             const std::uint32_t id = searching;
             searching = 0;
-            if (Agent* a = find(AgentId(id)); a && a->plan == Plan::Searching) adopt(id, *a, planner.result());
+            if (Agent* a = find(AgentId(id)); a && a->plan == Plan::Searching)
+                adopt(id, *a, planner.result(WithCorners::No));
         }
     }
 
@@ -228,7 +233,8 @@ struct Agents::Impl {
         glm::vec3 aim = offset;
         if (n >= 2) {
             const glm::vec3 after = flat(at(&verts[3]) - pos);
-            if (const float l = glm::length(after); l > 1e-3f) aim -= after / l * (0.5f * glm::length(offset));
+            if (const float l = glm::length(after); l > 1e-3f)
+                aim -= after / l * (0.5f * glm::length(offset));
         }
         const float aim_length = glm::length(aim);
         const glm::vec3 dir = aim_length > 0.0f ? aim / aim_length : glm::vec3(0.0f);
@@ -408,8 +414,8 @@ std::vector<AgentStats> Agents::stats() const {
     std::vector<AgentStats> out;
     for (const auto& [id, a] : impl_->agents) {
         const AgentId agent{id};
-        out.push_back({agent, a->position, a->destination, a->params.max_speed, a->enabled, impl_->pending(*a),
-                       remaining_distance(agent), corner_count(agent)});
+        out.push_back({agent, a->position, a->destination, a->params.max_speed, a->enabled,
+                       impl_->pending(*a), remaining_distance(agent), corner_count(agent)});
     }
     return out;
 }

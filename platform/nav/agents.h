@@ -7,13 +7,12 @@
 // is found; meanwhile they keep to the route they had, or stand still. A destination that moves a
 // little (a walking player) slides the end of the corridor along the mesh instead of searching again.
 //
-// Main thread only, like the NavMesh it walks on.
+// Main thread only, like the NavMesh it walks on. Agents keep a PathFinder of their own (2.5 MB).
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <optional>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 #include "platform/nav/path.h"
 
@@ -27,9 +26,9 @@ struct AgentParams {
     // The mesh is eroded for Settings::agent_radius and agent_height; these describe the agent itself.
     float radius = 0.5f;
     float height = 2.0f;
-    float max_speed = 3.5f;           // world units per second
-    float acceleration = 8.0f;        // world units per second squared, speeding up and braking
-    float stopping_distance = 0.0f;   // stops this far short of the destination, along the path
+    float max_speed = 3.5f;          // world units per second
+    float acceleration = 8.0f;       // world units per second squared, speeding up and braking
+    float stopping_distance = 0.0f;  // stops this far short of the destination, along the path
 };
 
 struct AgentStats {
@@ -44,8 +43,9 @@ struct AgentStats {
 };
 
 class Agents {
-public:
-    // ~2,000 steps cost about 0.2 ms on this machine; a route across the maze takes up to ~25,000.
+  public:
+    // 2,048 steps: 0.27 ms median, 0.58 ms worst a frame; a route between random cells of the maze
+    // then takes 5 frames on average.
     static constexpr int kDefaultPathIterations = 2048;
 
     explicit Agents(NavMesh& mesh, int path_iterations_per_update = kDefaultPathIterations);
@@ -83,7 +83,7 @@ public:
 
     std::vector<AgentStats> stats() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

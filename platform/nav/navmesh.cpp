@@ -59,7 +59,7 @@ struct Job {
     std::atomic<bool> cancel{false};
 
     std::mutex mutex;
-    std::condition_variable resumed;       // workers wait here while paused
+    std::condition_variable resumed;        // workers wait here while paused
     std::condition_variable tile_finished;  // wait() sleeps here
     bool paused = false;
     std::vector<TileData> finished;
@@ -91,7 +91,8 @@ struct Job {
             if (cancel) return;
             const int t = next.fetch_add(1);
             if (t >= total) return;
-            TileData tile = build_tile(prepared, settings, t % prepared.columns, t / prepared.columns, context);
+            TileData tile =
+                build_tile(prepared, settings, t % prepared.columns, t / prepared.columns, context);
             if (tile.failed) ++failed;
             {
                 std::lock_guard lock(mutex);
@@ -114,7 +115,7 @@ struct NavMesh::Impl {
     std::uint64_t generation = 0;
     int max_polys_per_tile = 0;
 
-    int taken = 0;  // tiles handed to the main thread, empty and failed ones included
+    int taken = 0;    // tiles handed to the main thread, empty and failed ones included
     int dropped = 0;  // built but refused by Detour
     int polygons = 0;
     std::size_t bytes = 0;
@@ -195,7 +196,9 @@ struct NavMesh::Impl {
 
 NavMesh::NavMesh() : impl_(std::make_unique<Impl>()) {}
 
-NavMesh::~NavMesh() { impl_->stop(); }
+NavMesh::~NavMesh() {
+    impl_->stop();
+}
 
 void NavMesh::bake(Geometry geometry, const Settings& settings) {
     Impl& m = *impl_;
@@ -261,7 +264,9 @@ void NavMesh::resume() {
     m.job->resumed.notify_all();
 }
 
-bool NavMesh::ready() const { return impl_->ready; }
+bool NavMesh::ready() const {
+    return impl_->ready;
+}
 
 BakeProgress NavMesh::progress() const {
     const Impl& m = *impl_;
@@ -277,10 +282,16 @@ BakeProgress NavMesh::progress() const {
     return p;
 }
 
-const Settings& NavMesh::settings() const { return impl_->settings; }
+const Settings& NavMesh::settings() const {
+    return impl_->settings;
+}
 
-const dtNavMesh* NavMesh::detour() const { return impl_->mesh.get(); }
+const dtNavMesh* NavMesh::detour() const {
+    return impl_->mesh.get();
+}
 
-std::uint64_t NavMesh::generation() const { return impl_->generation; }
+std::uint64_t NavMesh::generation() const {
+    return impl_->generation;
+}
 
 }  // namespace vd::nav

@@ -1,9 +1,8 @@
 #pragma once
 // The answer to a path query.
 #include <cstdint>
-#include <vector>
-
 #include <glm/vec3.hpp>
+#include <vector>
 
 namespace vd::nav {
 
@@ -16,8 +15,9 @@ enum class PathStatus {
 
 struct Path {
     PathStatus status = PathStatus::Failed;
-    std::vector<glm::vec3> corners;          // start, every turn, end; on the mesh surface
-    std::vector<std::uint32_t> polygons;     // the corridor of Detour polygon references, start to end
+    std::vector<glm::vec3> corners;       // start, every turn, end; on the mesh surface
+    std::vector<std::uint32_t> polygons;  // the corridor of Detour polygon references, start to end
+    glm::vec3 end{0.0f};                  // where it ends: the destination, or as close as it got
 
     // Along the corners, in world units.
     float length() const;

@@ -61,15 +61,20 @@ struct PathFinder::Impl {
     }
 
     // Turns a found corridor into a Path; a corridor that stops short ends at its point nearest `to`.
-    Path finish(dtStatus status, int count, dtPolyRef target, glm::vec3 start, glm::vec3 end) {
+    Path corridor(dtStatus status, int count, dtPolyRef target, glm::vec3 end) {
         Path path;
         if (dtStatusFailed(status) || count == 0) return path;
         const bool partial = (status & DT_PARTIAL_RESULT) || polygons[count - 1] != target;
         if (partial) query->closestPointOnPoly(polygons[count - 1], &end.x, &end.x, nullptr);
         path.status = partial ? PathStatus::Partial : PathStatus::Complete;
         path.polygons.assign(polygons.begin(), polygons.begin() + count);
-        path.corners = straighten(polygons.data(), count, start, end);
+        path.end = end;
         return path;
+    }
+
+    void add_corners(Path& path, glm::vec3 start) {
+        if (!path.polygons.empty())
+            path.corners = straighten(path.polygons.data(), int(path.polygons.size()), start, path.end);
     }
 };
 
@@ -93,12 +98,16 @@ Path PathFinder::find_path(glm::vec3 from, glm::vec3 to) {
     const dtPolyRef end_ref = m.locate(to, end);
     if (!start_ref || !end_ref) return {};
     int count = 0;
-    const dtStatus status = m.query->findPath(start_ref, end_ref, &start.x, &end.x, &m.filter, m.polygons.data(),
-                                              &count, kMaxPolygons);
-    return m.finish(status, count, end_ref, start, end);
+    const dtStatus status = m.query->findPath(start_ref, end_ref, &start.x, &end.x, &m.filter,
+                                              m.polygons.data(), &count, kMaxPolygons);
+    Path path = m.corridor(status, count, end_ref, end);
+    m.add_corners(path, start);
+    return path;
 }
 
-PathStatus PathFinder::begin(glm::vec3 from, glm::vec3 to) { return begin(0, from, to); }
+PathStatus PathFinder::begin(glm::vec3 from, glm::vec3 to) {
+    return begin(0, from, to);
+}
 
 PathStatus PathFinder::begin(std::uint32_t start_polygon, glm::vec3 from, glm::vec3 to) {
     Impl& m = *impl_;
@@ -134,13 +143,18 @@ PathStatus PathFinder::step(int max_iterations, int* iterations_done) {
     if (dtStatusSucceed(status))
         status = m.query->finalizeSlicedFindPath(m.polygons.data(), &count, kMaxPolygons);
     m.searching = false;
-    m.sliced = m.finish(status, count, m.end_ref, m.from, m.to);
+    m.sliced = m.corridor(status, count, m.end_ref, m.to);
     return m.sliced.status;
 }
 
-Path PathFinder::result() { return std::move(impl_->sliced); }
+Path PathFinder::result(WithCorners corners) {
+    Impl& m = *impl_;
+    if (corners == WithCorners::Yes && m.sync()) m.add_corners(m.sliced, m.from);
+    return std::move(m.sliced);
+}
 
-std::vector<glm::vec3> PathFinder::corners(const std::uint32_t* polygons, int count, glm::vec3 from, glm::vec3 to) {
+std::vector<glm::vec3> PathFinder::corners(const std::uint32_t* polygons, int count, glm::vec3 from,
+                                           glm::vec3 to) {
     Impl& m = *impl_;
     if (!m.sync() || count <= 0) return {};
     return m.straighten(polygons, count, from, to);

@@ -5,10 +5,9 @@
 // across the maze came back partial), so keep one or two, not one per caller. It runs one search at a
 // time: find_path() abandons an unfinished sliced search.
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <optional>
-
-#include <glm/vec3.hpp>
 
 #include "platform/nav/path.h"
 
@@ -16,10 +15,12 @@ namespace vd::nav {
 
 class NavMesh;
 
+enum class WithCorners { No, Yes };
+
 class PathFinder {
-public:
-    static constexpr int kMaxNodes = 65535;     // Detour's largest node pool
-    static constexpr int kMaxPolygons = 8192;   // corridor length cap; a route across the maze is ~1,300 cells
+  public:
+    static constexpr int kMaxNodes = 65535;    // Detour's largest node pool
+    static constexpr int kMaxPolygons = 8192;  // corridor length cap; a route across the maze is ~1,300 cells
     static constexpr int kMaxCorners = 4096;
 
     explicit PathFinder(const NavMesh& mesh);
@@ -29,21 +30,24 @@ public:
 
     // The closest point on the mesh within the mesh's search extents of `point`.
     std::optional<glm::vec3> nearest(glm::vec3 point);
-    // The whole search at once: 1.4-2.4 ms median across the maze, up to ~8 ms.
+    // The whole search at once: between random cells of the maze 1.6 ms median, 3.4 ms p99, 4.2 ms
+    // worst; use the sliced search where a frame must not stall.
     Path find_path(glm::vec3 from, glm::vec3 to);
 
     // The same search spread over calls: begin(), then step() with an iteration budget (one node
-    // expanded each) until it stops returning InProgress, then result().
+    // expanded each) until it stops returning InProgress, then result(). Corners cost ~0.2 µs a
+    // polygon of string pulling (~0.5 ms across the maze): a caller that walks the corridor itself
+    // skips them.
     PathStatus begin(glm::vec3 from, glm::vec3 to);
     // As above with the start polygon already known (an agent's corridor); 0 looks it up.
     PathStatus begin(std::uint32_t start_polygon, glm::vec3 from, glm::vec3 to);
     PathStatus step(int max_iterations, int* iterations_done = nullptr);
-    Path result();
+    Path result(WithCorners corners = WithCorners::Yes);
 
     // The corners of a corridor from `from` (inside its first polygon) to `to` (inside its last).
     std::vector<glm::vec3> corners(const std::uint32_t* polygons, int count, glm::vec3 from, glm::vec3 to);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

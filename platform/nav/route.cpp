@@ -4,7 +4,6 @@
 #include <DetourPathCorridor.h>
 
 #include <algorithm>
-
 #include <glm/geometric.hpp>
 
 #include "platform/nav/path_finder.h"
@@ -14,7 +13,9 @@ namespace {
 
 constexpr int kEndCorners = 4;  // pulled from the target: itself and up to three turns before it
 
-glm::vec3 at(const float* v) { return {v[0], v[1], v[2]}; }
+glm::vec3 at(const float* v) {
+    return {v[0], v[1], v[2]};
+}
 
 // Portal ends are clamped per side of a tile seam, so the same corner can differ in the last bits.
 bool same_corner(glm::vec3 a, glm::vec3 b) {
@@ -42,8 +43,9 @@ void Route::update(dtPathCorridor& corridor, dtNavMeshQuery& query, const dtQuer
 void Route::rebuild(const dtPathCorridor& corridor, const dtNavMeshQuery& query) {
     scratch_.resize(3 * PathFinder::kMaxCorners);
     int n = 0;
-    query.findStraightPath(corridor.getPos(), corridor.getTarget(), corridor.getPath(), corridor.getPathCount(),
-                           scratch_.data(), nullptr, nullptr, &n, PathFinder::kMaxCorners);
+    query.findStraightPath(corridor.getPos(), corridor.getTarget(), corridor.getPath(),
+                           corridor.getPathCount(), scratch_.data(), nullptr, nullptr, &n,
+                           PathFinder::kMaxCorners);
     corners_.clear();
     for (int i = 0; i < n; ++i) corners_.push_back(at(&scratch_[3 * i]));
     measure_from(0);
@@ -60,8 +62,8 @@ bool Route::follow_end(const dtPathCorridor& corridor, const dtNavMeshQuery& que
     float verts[3 * kEndCorners];
     unsigned char flags[kEndCorners];
     int n = 0;
-    query.findStraightPath(corridor.getTarget(), corridor.getPos(), reversed_.data(), count, verts, flags, nullptr,
-                           &n, kEndCorners);
+    query.findStraightPath(corridor.getTarget(), corridor.getPos(), reversed_.data(), count, verts, flags,
+                           nullptr, &n, kEndCorners);
     if (n == 0) return false;
     if (flags[n - 1] & DT_STRAIGHTPATH_END) {  // reached the agent: that is the whole route
         corners_.clear();

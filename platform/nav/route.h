@@ -6,9 +6,8 @@
 #include <DetourNavMesh.h>
 
 #include <cstddef>
-#include <vector>
-
 #include <glm/vec3.hpp>
+#include <vector>
 
 class dtNavMeshQuery;
 class dtPathCorridor;
@@ -17,7 +16,7 @@ class dtQueryFilter;
 namespace vd::nav {
 
 class Route {
-public:
+  public:
     // The corridor was replaced, not just moved at its ends.
     void invalidate() { valid_ = false; }
     void update(dtPathCorridor& corridor, dtNavMeshQuery& query, const dtQueryFilter& filter);
@@ -25,7 +24,7 @@ public:
     float remaining() const { return remaining_; }
     int corners_ahead() const { return ahead_; }
 
-private:
+  private:
     void rebuild(const dtPathCorridor& corridor, const dtNavMeshQuery& query);
     bool follow_end(const dtPathCorridor& corridor, const dtNavMeshQuery& query);
     bool follow_start(dtPathCorridor& corridor, dtNavMeshQuery& query, const dtQueryFilter& filter);

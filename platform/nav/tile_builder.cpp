@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat3x3.hpp>
@@ -127,15 +126,19 @@ bool partition(rcContext& ctx, rcCompactHeightfield& chf, const Settings& s, int
     switch (s.partition) {
         case Partition::Watershed:
             return rcBuildDistanceField(&ctx, chf) && rcBuildRegions(&ctx, chf, border, min_area, merge_area);
-        case Partition::Monotone: return rcBuildRegionsMonotone(&ctx, chf, border, min_area, merge_area);
-        case Partition::Layers: return rcBuildLayerRegions(&ctx, chf, border, min_area);
+        case Partition::Monotone:
+            return rcBuildRegionsMonotone(&ctx, chf, border, min_area, merge_area);
+        case Partition::Layers:
+            return rcBuildLayerRegions(&ctx, chf, border, min_area);
     }
     return false;
 }
 
 }  // namespace
 
-void FreeTileData::operator()(unsigned char* data) const { dtFree(data); }
+void FreeTileData::operator()(unsigned char* data) const {
+    dtFree(data);
+}
 
 PreparedGeometry prepare(const Geometry& geometry, const Settings& settings) {
     PreparedGeometry out;

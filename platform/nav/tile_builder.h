@@ -2,10 +2,9 @@
 // Builds one navigation mesh tile with Recast. Pure given its inputs, so any worker may run it.
 #include <array>
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 #include "platform/nav/geometry.h"
 #include "platform/nav/settings.h"
@@ -51,6 +50,7 @@ struct TileData {
     bool failed = false;
 };
 
-TileData build_tile(const PreparedGeometry& prepared, const Settings& settings, int x, int z, rcContext& context);
+TileData build_tile(const PreparedGeometry& prepared, const Settings& settings, int x, int z,
+                    rcContext& context);
 
 }  // namespace vd::nav

@@ -3,17 +3,18 @@
 // 10 x 5 x 0.5 standing on a floor whose top is y = 0.
 #include <cstdint>
 #include <deque>
+#include <glm/vec3.hpp>
 #include <random>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 #include "maze/maze.h"
 #include "platform/nav/geometry.h"
 
 namespace vd::nav::testing {
 
-inline glm::vec3 cell_center(int x, int y) { return {10.0f * x - 2.5f, 0.0f, 10.0f * y - 2.5f}; }
+inline glm::vec3 cell_center(int x, int y) {
+    return {10.0f * x - 2.5f, 0.0f, 10.0f * y - 2.5f};
+}
 
 struct MazeWorld {
     int width = 0;
@@ -35,8 +36,12 @@ inline MazeWorld make_maze_world(int width, int height, std::uint32_t seed) {
     w.width = width;
     w.height = height;
     const glm::vec3 along_x(5.0f, 2.5f, 0.25f), along_z(0.25f, 2.5f, 5.0f);
-    const auto x_wall = [&](int x, int y) { w.walls.push_back({{10.0f * x - 2.5f, 2.5f, 10.0f * y - 7.5f}, along_x}); };
-    const auto z_wall = [&](int x, int y) { w.walls.push_back({{10.0f * x - 7.5f, 2.5f, 10.0f * y - 2.5f}, along_z}); };
+    const auto x_wall = [&](int x, int y) {
+        w.walls.push_back({{10.0f * x - 2.5f, 2.5f, 10.0f * y - 7.5f}, along_x});
+    };
+    const auto z_wall = [&](int x, int y) {
+        w.walls.push_back({{10.0f * x - 7.5f, 2.5f, 10.0f * y - 2.5f}, along_z});
+    };
     for (int x = 0; x < width; ++x)
         for (int y = 0; y < height; ++y) {
             const CellState c = maze(x, y);
@@ -62,8 +67,13 @@ inline std::vector<int> cell_distances(const MazeWorld& w, int x, int y) {
         const auto [cx, cy] = open.front();
         open.pop_front();
         const int here = d[std::size_t(cx * w.height + cy)];
-        const struct { CellState wall; int dx, dy; } moves[] = {
-            {CellState::Top, 0, -1}, {CellState::Bottom, 0, 1}, {CellState::Left, -1, 0}, {CellState::Right, 1, 0}};
+        const struct {
+            CellState wall;
+            int dx, dy;
+        } moves[] = {{CellState::Top, 0, -1},
+                     {CellState::Bottom, 0, 1},
+                     {CellState::Left, -1, 0},
+                     {CellState::Right, 1, 0}};
         for (const auto& m : moves) {
             const int nx = cx + m.dx, ny = cy + m.dy;
             if (has(w.cell(cx, cy), m.wall) || nx < 0 || ny < 0 || nx >= w.width || ny >= w.height) continue;

@@ -1,13 +1,13 @@
+#include "platform/nav/nav.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 
-#include "platform/nav/nav.h"
 #include "tests/nav/maze_world.h"
 
 namespace vd::nav {
@@ -46,11 +46,13 @@ int walls_crossed(const std::vector<Box>& walls, glm::vec3 a, glm::vec3 b) {
     return crossed;
 }
 
-float flat_distance(glm::vec3 a, glm::vec3 b) { return glm::distance(glm::vec2(a.x, a.z), glm::vec2(b.x, b.z)); }
+float flat_distance(glm::vec3 a, glm::vec3 b) {
+    return glm::distance(glm::vec2(a.x, a.z), glm::vec2(b.x, b.z));
+}
 
 // One baked 100 x 100 maze for the suite: a bake is the slow part.
 class MazeNav : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         world_ = new MazeWorld(testing::make_maze_world(100, 100, 7));
         mesh_ = new NavMesh;
@@ -130,7 +132,8 @@ TEST_F(MazeNav, agent_should_reach_a_target_100_cells_of_path_away_as_remaining_
     for (const auto& [speed, acceleration] : {std::pair{12.0f, 40.0f}, {7.0f, 8.0f}, {5.0f, 4.0f}}) {
         SCOPED_TRACE(speed);
         Agents agents(*mesh_);
-        const AgentId ghost = agents.add(cell_center(50, 50), {.max_speed = speed, .acceleration = acceleration});
+        const AgentId ghost =
+            agents.add(cell_center(50, 50), {.max_speed = speed, .acceleration = acceleration});
         agents.set_destination(ghost, target);
         ASSERT_TRUE(settle(agents, ghost));
         ASSERT_EQ(agents.path_status(ghost), PathStatus::Complete);
@@ -179,7 +182,8 @@ TEST_F(MazeNav, remaining_distance_should_match_a_fresh_search_while_chasing) {
         if (glm::distance(player, to) < 1e-3f) ++leg;
         agents.set_destination(ghost, player);
         agents.update(kFrame);
-        ASSERT_FALSE(agents.pending(ghost)) << "a walking target should not need a new search, frame " << frame;
+        ASSERT_FALSE(agents.pending(ghost))
+            << "a walking target should not need a new search, frame " << frame;
         if (frame % 30 == 0) {
             const float fresh = finder.find_path(agents.position(ghost), player).length();
             EXPECT_NEAR(agents.remaining_distance(ghost), fresh, 0.01f * fresh + 0.05f) << "frame " << frame;
