@@ -77,6 +77,8 @@ void NewBehaviourScript::fields(vd::Fields& f) {
 // ------------------------------------------------------------------------------------ state
 
 void NewBehaviourScript::Message(const std::string& text) {
+    // Also in the log, so that a headless run's story shows what the player read.
+    vd::log_line("Message: " + text);
     set_text(shared.message2, text);
     shared.msg_unix = Timestamp();
 }
