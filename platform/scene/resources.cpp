@@ -22,10 +22,14 @@ bool safe_name(const std::string& name) {
 
 }  // namespace
 
-Resources::Resources(std::string root) : root_(std::move(root)) {}
+Resources::Resources(std::string root, std::string generated)
+    : root_(std::move(root)), generated_(std::move(generated)) {}
 
 std::string Resources::path(const std::string& folder, const std::string& name, const std::string& extension) const {
-    return root_ + "/" + folder + "/" + name + extension;
+    const std::string authored = root_ + "/" + folder + "/" + name + extension;
+    if (generated_.empty() || std::filesystem::exists(authored)) return authored;
+    const std::string made = generated_ + "/" + folder + "/" + name + extension;
+    return std::filesystem::exists(made) ? made : authored;
 }
 
 std::shared_ptr<const Prefab> Resources::scene(const std::string& name) {
@@ -80,7 +84,7 @@ std::shared_ptr<const Prefab> Resources::load(const std::string& folder, const s
 
 namespace {
 std::unique_ptr<Resources>& current() {
-    static std::unique_ptr<Resources> r = std::make_unique<Resources>(default_content_root());
+    static std::unique_ptr<Resources> r = std::make_unique<Resources>(default_content_root(), generated_content_root());
     return r;
 }
 }  // namespace
@@ -94,6 +98,16 @@ std::string default_content_root() {
 }
 
 Resources& resources() { return *current(); }
-void set_resources_root(std::string root) { current() = std::make_unique<Resources>(std::move(root)); }
+void set_resources_root(std::string root) {
+    current() = std::make_unique<Resources>(std::move(root), generated_content_root());
+}
+
+std::string generated_content_root() {
+#ifdef VD_GENERATED_CONTENT_DIR
+    return VD_GENERATED_CONTENT_DIR;
+#else
+    return {};
+#endif
+}
 
 }  // namespace vd

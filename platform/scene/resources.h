@@ -2,7 +2,10 @@
 // Resources loaded by name from the content folder:
 //   scenes     content/scenes/NAME.json
 //   templates  content/templates/NAME.json
+//   sounds, textures, fonts: content/sounds/NAME.wav, content/textures/NAME.png, ...
 // Each is read once and kept; a missing or bad file is reported once in the log and yields null.
+// What the game makes with its own tools at build time (the sounds, the pictures) lies in a
+// second folder of the same layout in the build tree; a file in the content folder wins.
 #include <map>
 #include <memory>
 #include <set>
@@ -14,7 +17,7 @@ namespace vd {
 
 class Resources {
 public:
-    explicit Resources(std::string root);
+    explicit Resources(std::string root, std::string generated = {});
 
     const std::string& root() const { return root_; }
     std::shared_ptr<const Prefab> scene(const std::string& name);
@@ -29,6 +32,7 @@ private:
                                        std::string& error);
 
     std::string root_;
+    std::string generated_;
     std::map<std::string, std::shared_ptr<const Prefab>> scenes_;
     std::map<std::string, std::shared_ptr<const Prefab>> templates_;
     std::set<std::string> loading_;  // templates being read, to refuse cycles
@@ -38,6 +42,8 @@ private:
 
 Resources& resources();
 void set_resources_root(std::string root);
+// The folder of generated resources built into the executable.
+std::string generated_content_root();
 // The content folder built into the executable (--content names another).
 std::string default_content_root();
 
