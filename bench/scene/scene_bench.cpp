@@ -1,38 +1,111 @@
-// Loading the game scene headless: from the load request to its first frame (the maze carved
-// and its 10,201 walls cloned under "Maze1").
+// The game scene as a whole: loading "SampleScene" and running its frames.
+//
+//   SampleSceneToFirstFrame     load request to the end of the first frame, real clock: the maze
+//                               carved, 10,201 walls cloned, the player's start-up, the walls'
+//                               physics built; the navigation bake only starts (background)
+//   NavBake/<threads>           the bake of that scene to the last tile (0: every core)
+//   Frame                       one frame with the ghost chasing the player, median and p99
+//                               over 3,000 frames (counters, µs)
+//   GameLogic                   the frame steps alone (no physics, navigation or rendering)
+//   resident memory of the process after the load (counter rss_mb, MiB)
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <unistd.h>
+#include <vector>
 
 #include "app/game.h"
 #include "platform/app/frame.h"
 #include "platform/app/process.h"
+#include "platform/input/input.h"
+#include "platform/nav/components.h"
 #include "platform/scene/world.h"
 
 namespace {
 
-void start() {
+using Clock = std::chrono::steady_clock;
+
+void start(bool real_clock) {
     game::install();
     vd::ProcessOptions options;
     options.seed = 1;
+    options.real_clock = real_clock;
     vd::start_process(options);
 }
 
+double rss_mb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void open_scene() {
+    vd::world().load_now("SampleScene");
+    vd::world().run_starts();
+    vd::run_frame();
+}
+
 void BM_SampleSceneToFirstFrame(benchmark::State& state) {
-    start();
+    start(true);  // the real clock: the bake runs in the background, as in play
     for (auto _ : state) {
-        vd::world().load_now("SampleScene");
-        vd::run_frame();
-        benchmark::DoNotOptimize(vd::world().object_count());
+        open_scene();
+        state.PauseTiming();
+        vd::nav::system()->wait();  // not part of the load; keeps bakes from piling up
+        state.ResumeTiming();
     }
     state.counters["objects"] = double(vd::world().object_count());
+    state.counters["rss_mb"] = rss_mb();
 }
 BENCHMARK(BM_SampleSceneToFirstFrame)->Unit(benchmark::kMillisecond);
 
-void BM_FrameWithWalls(benchmark::State& state) {
-    start();
-    vd::world().load_now("SampleScene");
-    vd::run_frame();
-    for (auto _ : state) vd::run_frame();
+void BM_NavBake(benchmark::State& state) {
+    start(true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        vd::world().load_now("SampleScene");
+        vd::world().run_starts();
+        vd::nav::system()->set_threads(int(state.range(0)));
+        state.ResumeTiming();
+        vd::nav::system()->wait();
+    }
 }
-BENCHMARK(BM_FrameWithWalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NavBake)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Frames with the ghost chasing: it is placed a corridor away and the player walks.
+void chase_setup() {
+    start(false);
+    open_scene();
+    vd::world().find("Ghost_01").set_position({497.5f, 0.25f, 527.5f});
+}
+
+void BM_Frame(benchmark::State& state) {
+    chase_setup();
+    std::vector<double> us;
+    for (auto _ : state) {
+        us.clear();
+        for (int i = 0; i < 3000; ++i) {
+            // Keep the run alive: a catch would load another scene.
+            if (i % 600 == 0) vd::world().find("Ghost_01").set_position({497.5f, 0.25f, 567.5f});
+            const auto t = Clock::now();
+            vd::run_frame();
+            us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
+        }
+    }
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[us.size() * 99 / 100];
+    state.counters["max_us"] = us.back();
+}
+BENCHMARK(BM_Frame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_GameLogic(benchmark::State& state) {
+    chase_setup();
+    for (int i = 0; i < 60; ++i) vd::run_frame();
+    for (auto _ : state) vd::world().run_frame_steps();
+}
+BENCHMARK(BM_GameLogic)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

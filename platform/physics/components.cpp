@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/app/console.h"
@@ -49,6 +50,7 @@ struct PhysicsSystem::Impl {
     // Objects whose bodies are rebuilt before the next step, so that fields set right after a
     // component is added, and placements made before the step, are what the body starts with.
     std::vector<ObjectId> dirty;
+    std::unordered_set<std::uint64_t> dirty_set;  // the same ids, for a constant-time check
 };
 
 // ---------------------------------------------------------------- system
@@ -76,8 +78,7 @@ void PhysicsSystem::clear() {
 }
 
 void PhysicsSystem::refresh(Object object) {
-    if (std::find(impl_->dirty.begin(), impl_->dirty.end(), object.id()) == impl_->dirty.end())
-        impl_->dirty.push_back(object.id());
+    if (impl_->dirty_set.insert(encode(object.id())).second) impl_->dirty.push_back(object.id());
 }
 
 void PhysicsSystem::rebuild(Object object) {
@@ -108,6 +109,7 @@ void PhysicsSystem::rebuild(Object object) {
         const Shape shape = scaled(c->shape(), abs_scale(object));
         if (shape.kind == ShapeKind::Box) {
             impl_->pending.push_back(c);  // may join a wall set at the next step
+            c->pending_ = true;
             c->epoch_ = epoch_;
             continue;
         }
@@ -162,7 +164,10 @@ void PhysicsSystem::drop(RigidBody& r) {
 }
 
 void PhysicsSystem::drop(Collider& c) {
-    std::erase(impl_->pending, &c);
+    if (c.pending_) {
+        std::erase(impl_->pending, &c);
+        c.pending_ = false;
+    }
     if (c.epoch_ == epoch_) {
         if (auto it = impl_->set_of.find(&c); it != impl_->set_of.end()) {
             // The set is rebuilt without it at the next step.
@@ -171,6 +176,7 @@ void PhysicsSystem::drop(Collider& c) {
                 if (other != &c) {
                     impl_->set_of.erase(other);
                     impl_->pending.push_back(other);
+                    other->pending_ = true;
                 }
             impl_->set_of.erase(it);
             impl_->sets.erase(set.index);
@@ -185,11 +191,13 @@ void PhysicsSystem::drop(Collider& c) {
 void PhysicsSystem::build_pending() {
     auto dirty = std::move(impl_->dirty);
     impl_->dirty.clear();
+    impl_->dirty_set.clear();
     for (ObjectId id : dirty) rebuild(Object(id));
     if (impl_->pending.empty()) return;
     // Boxes of one size become one wall set; the rest single static bodies.
     std::map<std::tuple<float, float, float>, std::vector<Collider*>> by_size;
     for (Collider* c : impl_->pending) {
+        c->pending_ = false;
         const Vec3 h = scaled(c->shape(), abs_scale(c->object())).half_extents;
         by_size[{h.x, h.y, h.z}].push_back(c);
     }
@@ -294,10 +302,11 @@ void Collider::on_enable() {
     if (auto* s = system()) s->refresh(object());
 }
 void Collider::on_disable() {
-    if (auto* s = system()) s->refresh(object());
+    // A collider of an earlier physics world (a scene being torn down) has nothing here.
+    if (auto* s = system(); s && epoch_ == s->epoch()) s->refresh(object());
 }
 void Collider::on_destroy() {
-    if (auto* s = system()) s->drop(*this);
+    if (auto* s = system(); s && epoch_ == s->epoch()) s->drop(*this);
 }
 void Collider::on_transform_set() {
     if (auto* s = system()) s->moved(object());
@@ -317,10 +326,10 @@ void RigidBody::on_enable() {
     if (auto* s = system()) s->refresh(object());
 }
 void RigidBody::on_disable() {
-    if (auto* s = system()) s->refresh(object());
+    if (auto* s = system(); s && epoch_ == s->epoch()) s->refresh(object());
 }
 void RigidBody::on_destroy() {
-    if (auto* s = system()) s->drop(*this);
+    if (auto* s = system(); s && epoch_ == s->epoch()) s->drop(*this);
 }
 void RigidBody::on_transform_set() {
     if (auto* s = system()) s->moved(object());

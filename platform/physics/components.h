@@ -37,6 +37,7 @@ private:
     friend class PhysicsSystem;
     BodyId body_;
     std::uint32_t epoch_ = 0;  // the physics world the id belongs to
+    bool pending_ = false;     // waiting to be built into a wall set
 };
 
 template <class T>
