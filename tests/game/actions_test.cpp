@@ -1,0 +1,311 @@
+// The player's frame step, Take and Use, the weapon, the win, the rescue and the pause menu.
+#include <gtest/gtest.h>
+
+#include "game_fixture.h"
+#include "objectives/aircraft_controller.h"
+#include "objectives/break_script.h"
+#include "platform/math/rotation.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/touch.h"
+#include "objectives/satellite_script.h"
+#include "objectives/shoot.h"
+#include "platform/audio/audio.h"
+#include "platform/input/input.h"
+#include "platform/nav/components.h"
+#include "platform/physics/components.h"
+#include "platform/render/components.h"
+#include "platform/scene/resources.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/graphics.h"
+
+namespace game {
+namespace {
+
+using vd::Object;
+using vd::Vec3;
+
+class ActionsTest : public test::GameTest {
+protected:
+    void SetUp() override {
+        test::GameTest::SetUp();
+        open("SampleScene");
+        frames(1);
+        find("Ghost_01").set_position({100, 0.25f, 100});  // out of the way
+        eye = find("RigidBodyFPSController").position();
+    }
+    // Brings an item (taken out of its box if it was boxed) in front of the player.
+    Object bring(const char* name, Vec3 at) {
+        Object o = find(name);
+        if (!o) {
+            Object box = find(std::string("Box-") + name);
+            box.get<BreakScript>()->breakbox();
+            vd::world().destroy(box);
+            o = find(name);
+        }
+        o.set_position(at);
+        return o;
+    }
+    void face(Object target) {
+        find("RigidBodyFPSController").get<vd::input::FirstPersonController>()->face(target.position());
+    }
+    std::string label() { return find("Canvas/Message").get<vd::ui::Text>()->text; }
+    std::string use_label() { return find("Canvas/Use/Text").get<vd::ui::Text>()->text; }
+    Vec3 eye;
+};
+
+TEST_F(ActionsTest, reach_is_strict_for_items_and_the_satellite) {
+    struct Case {
+        const char* object;
+        float distance;
+        bool NewBehaviourScript::Shared::*flag;
+        bool expected;
+    } cases[] = {
+        {"Axe", 2.0f, &NewBehaviourScript::Shared::t_axe, false},
+        {"Axe", 1.99f, &NewBehaviourScript::Shared::t_axe, true},
+        {"Container/Satellite", 2.5f, &NewBehaviourScript::Shared::t_satellite, false},
+        {"Container/Satellite", 2.49f, &NewBehaviourScript::Shared::t_satellite, true},
+    };
+    for (const Case& c : cases) {
+        const Object o = std::string(c.object) == "Axe" ? bring("Axe", {}) : find("Container");
+        const Object target = find(c.object);
+        // Placed along +z at the given distance from the player's root, at the root's height.
+        const Vec3 offset = target.position() - (target == o ? target.position() : o.position());
+        o.set_position(eye + Vec3(0, 0, c.distance) - offset);
+        face(target);
+        frames(1);
+        EXPECT_EQ(shared().*(c.flag), c.expected) << c.object << " at " << c.distance;
+    }
+}
+
+TEST_F(ActionsTest, one_press_drops_what_is_held_and_takes_everything_aimed_at) {
+    find("Letter").set_position({100, 0.1f, 100});
+    Object axe = bring("Axe", eye + Vec3(0, -0.5f, 1.2f));
+    face(axe);
+    frames(1);
+    EXPECT_TRUE(shared().t_axe);
+    EXPECT_EQ(label(), "Axe");
+    player().OnClick();
+    EXPECT_TRUE(shared().h_axe && shared().hand);
+    EXPECT_EQ(axe.parent(), find("RigidBodyFPSController"));
+    EXPECT_EQ(axe.local_position(), Vec3(1, 0, 1));
+    frames(1);
+    EXPECT_EQ(label(), "");  // hand full: no label, the drop icon
+    EXPECT_EQ(find("Canvas/Take").get<vd::ui::RawImage>()->texture, "hand-drop");
+
+    // Turned a quarter, holding the axe, aiming at the battery and the compass together.
+    find("RigidBodyFPSController").set_euler_angles({0, 90, 0});
+    Object battery = bring("Battery", eye + Vec3(1.2f, -0.5f, 0));
+    Object compass = bring("Compass", eye + Vec3(1.2f, -0.5f, 0.01f));
+    player().battery = battery;  // as breaking their boxes would have set them
+    player().boussole = compass;
+    face(battery);
+    frames(1);
+    EXPECT_TRUE(shared().t_battery && shared().t_compass);
+    player().OnClick();
+    EXPECT_FALSE(shared().h_axe);
+    EXPECT_FALSE(axe.parent());
+    EXPECT_TRUE(shared().h_battery && shared().h_compass && shared().hand);
+    EXPECT_FALSE(compass.active_self());
+    EXPECT_EQ(compass.position(), Vec3(0, 0, -10));
+    EXPECT_TRUE(find("Canvas/Scompass").get<vd::ui::RawImage>()->enabled());
+    auto* body = axe.get<vd::physics::RigidBody>();
+    EXPECT_TRUE(body->use_gravity());
+    EXPECT_FALSE(body->kinematic());
+    frames(1);  // the drop velocity is (0, 0, 2) in the world, whatever the heading
+    EXPECT_NEAR(body->velocity().z, 2.0f, 0.1f);
+    EXPECT_NEAR(body->velocity().x, 0.0f, 0.05f);
+}
+
+TEST_F(ActionsTest, the_letter_shows_its_text_while_held) {
+    Object letter = find("Letter");
+    face(letter);
+    frames(1);
+    EXPECT_EQ(label(), "Letter");
+    player().OnClick();
+    EXPECT_TRUE(find("Canvas/LetterUI").active_self());
+    frames(1);  // held to the side, it is no longer aimed at
+    EXPECT_FALSE(shared().t_letter);
+    player().OnClick();
+    EXPECT_FALSE(find("Canvas/LetterUI").active_self());
+    EXPECT_FALSE(shared().hand);
+}
+
+TEST_F(ActionsTest, use_needs_the_axe_for_a_box_and_breaks_every_box_aimed_at) {
+    Object box = vd::world().instantiate(*vd::resources().template_("Box"), eye + Vec3(0, -0.4f, 1.2f),
+                                         vd::Quat(1, 0, 0, 0));
+    box.set_name("Box-Compass");
+    box.get<BreakScript>()->go = "Compass";
+    if (Object loose = find("Compass")) vd::world().destroy(loose);
+    shared().b_compass = box;
+    face(box);
+    frames(1);
+    EXPECT_TRUE(shared().tb_compass);
+    EXPECT_TRUE(find("Canvas/Use").active_self());
+    player().OnClick2();
+    EXPECT_EQ(find("Canvas/Message2").get<vd::ui::Text>()->text, "You need an axe!");
+    EXPECT_TRUE(box.get<BreakScript>());
+
+    shared().h_axe = true;
+    player().OnClick2();
+    frames(1);
+    EXPECT_FALSE(box);
+    ASSERT_TRUE(player().boussole);
+    EXPECT_EQ(player().boussole.name(), "Compass");
+    EXPECT_EQ(player().boussole, find("Compass"));
+}
+
+TEST_F(ActionsTest, the_satellite_takes_the_battery_then_the_key_and_calls_once) {
+    auto& sat = SatelliteScript::shared;
+    shared().t_satellite = true;
+    shared().h_key = shared().hand = true;
+    player().OnClick2();  // the key before the battery: refused, still in hand
+    EXPECT_EQ(find("Canvas/Message2").get<vd::ui::Text>()->text, "Before, put the battery");
+    EXPECT_TRUE(shared().h_key && shared().hand);
+    EXPECT_FALSE(sat.key);
+
+    shared().h_battery = true;
+    player().OnClick2();  // both in hand: one press installs both
+    EXPECT_TRUE(sat.battery && sat.key);
+    EXPECT_FALSE(shared().hand || shared().h_key || shared().h_battery);
+    EXPECT_TRUE(find("Container/Satellite/Battery-sat").active_self());
+    frames(1);
+    EXPECT_TRUE(sat.win);
+    EXPECT_EQ(find("Canvas/Message2").get<vd::ui::Text>()->text, "We locate you and come to pick you up!");
+    EXPECT_TRUE(find("Container/Satellite/Keypad/Screen/LCD Light").get<vd::render::Light>()->enabled());
+    auto* satcom = find("Container/Satellite").get<vd::audio::AudioSource>();
+    EXPECT_EQ(satcom->clip_name(), "satcom");
+    EXPECT_FALSE(satcom->loop);
+    // One call only, although both slots stay filled.
+    int aircraft = 0;
+    frames(5);
+    for (Object root : vd::world().roots()) aircraft += root.name() == "Aircraft(Clone)";
+    EXPECT_EQ(aircraft, 1);
+}
+
+TEST_F(ActionsTest, five_shots_dim_the_icons_from_5_to_1_and_the_sixth_does_nothing) {
+    Object weapon = bring("Weapon", eye + Vec3(0, -0.5f, 1.2f));
+    player().weapon = weapon;
+    face(weapon);
+    frames(1);
+    player().OnClick();
+    frames(1);
+    EXPECT_EQ(use_label(), "Shoot");
+    EXPECT_TRUE(find("Canvas/Bulletzone").active_self());
+    std::vector<int> dimmed;
+    for (int shot = 0; shot < 6; ++shot) {
+        player().OnClick2();
+        frames(7);
+        for (int n = 1; n <= 5; ++n) {
+            auto* icon = find("Canvas/Bulletzone/Bullet" + std::to_string(n)).get<vd::ui::RawImage>();
+            if (icon->color.a < 0.5f && std::find(dimmed.begin(), dimmed.end(), n) == dimmed.end()) dimmed.push_back(n);
+        }
+    }
+    EXPECT_EQ(dimmed, (std::vector<int>{5, 4, 3, 2, 1}));
+    EXPECT_EQ(shared().bullets, 0);
+    int bullets = 0;
+    for (Object root : vd::world().roots()) bullets += root.name() == "Bullet(Clone)";
+    EXPECT_EQ(bullets, 5);
+}
+
+TEST_F(ActionsTest, a_shot_clones_one_bullet_and_recoils_for_six_frames) {
+    Object weapon = bring("Weapon", eye + Vec3(0, -0.5f, 1.2f));
+    player().weapon = weapon;
+    shared().t_weapon = true;
+    player().OnClick();
+    const Object body = find("RigidBodyFPSController");
+    body.set_euler_angles({0, 90, 0});
+    find("RigidBodyFPSController/MainCamera").set_local_euler_angles({-30, 0, 0});  // looking up
+    auto* gun = weapon.get<Shoot>();
+    gun->shoot = true;
+    const float expected_z[] = {-10, -12, -14, -16, -18, 0};
+    for (int frame = 0; frame < 6; ++frame) {
+        if (frame == 2) gun->shoot = true;  // a request during the shot adds nothing
+        frames(1);
+        EXPECT_NEAR(vd::wrap_degrees(weapon.local_euler_angles().z), vd::wrap_degrees(expected_z[frame]), 1e-3f);
+        EXPECT_EQ(find("RigidBodyFPSController/Weapon/flam").active_self(), frame < 5);
+        EXPECT_EQ(weapon.get<vd::render::Light>()->enabled(), frame < 5);
+    }
+    EXPECT_FALSE(gun->shoot);
+    Object bullet;
+    int count = 0;
+    for (Object root : vd::world().roots())
+        if (root.name() == "Bullet(Clone)") bullet = root, ++count;
+    ASSERT_EQ(count, 1);
+    // Along the body's heading (+x), not the camera's upward look.
+    const Vec3 v = bullet.get<vd::physics::RigidBody>()->velocity();
+    EXPECT_NEAR(v.x, 30, 0.5f);
+    EXPECT_NEAR(v.y, 0, 0.5f);
+}
+
+TEST_F(ActionsTest, the_win_clears_the_controls_freezes_the_ghost_and_the_rescue_ends_in_main) {
+    player().Win();
+    frames(1);
+    for (const char* gone : {"Canvas/Joystick", "Canvas/Take", "Canvas/Use", "Canvas/Message", "Canvas/Scompass"})
+        EXPECT_FALSE(find(gone)) << gone;
+    EXPECT_TRUE(find("Canvas/Message2"));
+    const Object body = find("RigidBodyFPSController");
+    const Object ghost = find("Ghost_01");
+    EXPECT_NEAR(ghost.position().z - body.position().z, 10, 1e-3f);
+    EXPECT_NEAR(ghost.position().x, body.position().x, 1e-3f);
+    EXPECT_NEAR(ghost.forward().z, -1, 1e-3f);  // facing the player
+    EXPECT_FALSE(ghost.get<GhostController>()->enabled());
+    EXPECT_FALSE(ghost.get<vd::nav::NavAgent>()->enabled());
+    EXPECT_NEAR(find("RigidBodyFPSController/MainCamera").local_euler_angles().x, 40, 1e-3f);
+
+    // The aircraft keeps its x and height, lifts the player past 13.75 and boards them.
+    Object aircraft;
+    for (Object root : vd::world().roots())
+        if (root.name() == "Aircraft(Clone)") aircraft = root;
+    ASSERT_TRUE(aircraft);
+    const float x = body.position().x;
+    bool boarded = false;
+    for (int frame = 0; frame < 3000 && vd::world().scene_name() == "SampleScene"; ++frame) {
+        frames(1);
+        if (vd::world().scene_name() != "SampleScene") break;
+        EXPECT_NEAR(aircraft.position().x, x, 1e-3f);
+        EXPECT_NEAR(aircraft.position().y, 15, 1e-3f);
+        if (!boarded && AircraftController::shared.stop2) {
+            boarded = true;
+            EXPECT_GT(body.position().y, 13.75f);
+            EXPECT_EQ(body.parent(), aircraft);
+            EXPECT_EQ(find("RigidBodyFPSController/MainCamera").get<vd::render::Camera>()->far_clip, 1000);
+        }
+    }
+    EXPECT_TRUE(boarded);
+    EXPECT_EQ(vd::world().scene_name(), "main");
+}
+
+TEST_F(ActionsTest, the_pause_menu_opens_and_closes_with_its_banner_and_goes_to_the_main_menu) {
+    player().Cancel();  // already closed: stays closed, the ghost active
+    EXPECT_FALSE(player().pmenu);
+    EXPECT_TRUE(find("Ghost_01"));
+    EXPECT_TRUE(vd::ui::tap(*vd::ui::center_of(find("Canvas/Pause"))).handled);
+    EXPECT_TRUE(player().pmenu);
+    EXPECT_TRUE(find("Canvas/PausePanel").active_self());
+    EXPECT_FALSE(find("Ghost_01"));
+    EXPECT_FALSE(find("RigidBodyFPSController").get<vd::input::FirstPersonController>()->enabled());
+    EXPECT_FALSE(find("RigidBodyFPSController/MainCamera").get<vd::audio::AudioListener>()->enabled());
+    EXPECT_TRUE(player().bannerView.shown());
+
+    // The slider sets the look sensitivity while the menu is open.
+    find("Canvas/PausePanel/Slider").get<vd::ui::Slider>()->set_value(0.005f);
+    frames(1);
+    auto* controller = find("RigidBodyFPSController").get<vd::input::FirstPersonController>();
+    EXPECT_FLOAT_EQ(controller->sensitivity_x, 0.105f);
+    EXPECT_EQ(find("Canvas/PausePanel/Slider/Sensivalue").get<vd::ui::Text>()->text, "0");
+
+    EXPECT_TRUE(vd::ui::tap(*vd::ui::center_of(find("Canvas/PausePanel/Cancel"))).handled);
+    EXPECT_FALSE(player().pmenu);
+    EXPECT_FALSE(player().bannerView.shown());
+    EXPECT_TRUE(controller->enabled());
+
+    player().HideAndShowMenu();
+    const vd::ads::Banner banner = player().bannerView;
+    player().MainMenu();
+    EXPECT_FALSE(banner.alive());  // destroyed before the scene changes
+    frames(1);
+    EXPECT_EQ(vd::world().scene_name(), "main");
+}
+
+}  // namespace
+}  // namespace game
