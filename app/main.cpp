@@ -2,28 +2,74 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <iostream>
 
 #include "app/game.h"
+#include "bot/autoplay.h"
+#include "platform/ads/ads.h"
 #include "platform/app/console.h"
 #include "platform/app/frame.h"
 #include "platform/app/process.h"
+#include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/scene/resources.h"
 #include "platform/scene/world.h"
 
+namespace {
+
+// 15 minutes of game time: a run that has not ended by then is called off.
+constexpr long kAutoplayFrameLimit = 15 * 60 * 60;
+
+int run_script(const std::string& script) {
+    if (script == "-") {
+        vd::console().run(std::cin);
+        return 0;
+    }
+    std::ifstream in(script);
+    if (!in) {
+        fmt::print(stderr, "vardenhal: cannot read script {}\n", script);
+        return 1;
+    }
+    vd::console().run(in);
+    return 0;
+}
+
+// Plays one run with the bot; returns the outcome.
+game::AutoplayResult autoplay() {
+    game::Autoplay bot;
+    for (long i = 0; i < kAutoplayFrameLimit && !bot.finished() && !vd::quit_requested(); ++i) {
+        bot.act();
+        vd::run_frame();
+        // The ad network answers in real time: while it is busy the run goes at a player's
+        // pace, so a video takes as long in game time as it does to watch.
+        if (vd::ads::pending() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    game::AutoplayResult r = bot.result();
+    const char* outcome = r.outcome == game::Outcome::Won ? "won" : r.outcome == game::Outcome::Caught ? "caught" : "unfinished";
+    if (r.outcome == game::Outcome::Playing) r.frames = vd::world().frame();
+    fmt::print("autoplay: outcome {} after {} frames, {:.1f} s of game time\n", outcome, r.frames, r.game_seconds);
+    return r;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     CLI::App app{"Vardenhal: a first-person horror maze"};
     bool headless = false;
-    std::string scene = "SampleScene";
+    bool play_bot = false;
+    std::string scene = "main";
     long frames = -1;
     std::uint64_t seed = 0;
     std::int64_t clock_start = 0;
     std::string script;
     std::string log_file;
     std::string content;
+    std::string ads;
     app.add_flag("--headless", headless, "Run without a window, on the virtual clock");
+    app.add_flag("--autoplay", play_bot, "Let the bot play one run, through the player's controls");
     app.add_option("--scene", scene, "The scene to open")->capture_default_str();
     app.add_option("--frames", frames, "Frames to run without a script (default 600)")->check(CLI::NonNegativeNumber);
     auto* seed_option = app.add_option("--seed", seed, "Fix every random draw");
@@ -31,6 +77,7 @@ int main(int argc, char** argv) {
     app.add_option("--script", script, "Console commands to run, one a line ('-' reads standard input)");
     app.add_option("--log", log_file, "Also append the log to this file");
     app.add_option("--content", content, "The content folder (scenes, templates, resources)");
+    app.add_option("--ads", ads, "The simulated ad network, e.g. \"fill=0 delay=0.5 outcome=close\"");
     CLI11_PARSE(app, argc, argv);
 
     vd::ProcessOptions options;
@@ -39,6 +86,14 @@ int main(int argc, char** argv) {
     options.content = content;
     game::install();
     vd::start_process(options);
+    if (!ads.empty()) {
+        const vd::ads::Parsed parsed = vd::ads::parse_settings(ads, vd::ads::settings());
+        if (!parsed) {
+            fmt::print(stderr, "vardenhal: --ads: {}\n", parsed.error);
+            return 2;
+        }
+        vd::ads::configure(parsed.settings);
+    }
 
     vd::add_log_sink(vd::stdout_sink());
     if (!log_file.empty()) vd::add_log_sink(vd::file_sink(log_file));
@@ -52,22 +107,11 @@ int main(int argc, char** argv) {
     // already sees it running (later loads start in the frame after the load).
     vd::world().run_starts();
 
-    if (!script.empty()) {
-        if (script == "-") {
-            vd::console().run(std::cin);
-        } else {
-            std::ifstream in(script);
-            if (!in) {
-                fmt::print(stderr, "vardenhal: cannot read script {}\n", script);
-                return 1;
-            }
-            vd::console().run(in);
-        }
-        return 0;
-    }
+    if (!script.empty()) return run_script(script);
+    if (play_bot) return autoplay().outcome == game::Outcome::Won ? 0 : 3;
 
     const long count = frames < 0 ? 600 : frames;
-    for (long i = 0; i < count; ++i) vd::run_frame();
+    for (long i = 0; i < count && !vd::quit_requested(); ++i) vd::run_frame();
     vd::log("vardenhal: ran {} frames; scene \"{}\"", count, vd::world().scene_name());
     return 0;
 }

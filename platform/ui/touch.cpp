@@ -49,7 +49,32 @@ std::vector<Vec2>& queued_taps() {
 
 }  // namespace
 
+Box option_row(const Box& dropdown, int index) {
+    const float h = dropdown.size().y;
+    return {{dropdown.min.x, dropdown.min.y - h * float(index + 1)}, {dropdown.max.x, dropdown.min.y - h * float(index)}};
+}
+
 TapResult tap(Vec2 point) {
+    // An open list lies above everything: it takes the tap first.
+    Object open_list;
+    Box open_box;
+    for_each_shown([&](Object element, const Box& box) {
+        if (Dropdown* d = element.get<Dropdown>(); d && d->live() && d->expanded()) {
+            open_list = element;
+            open_box = box;
+        }
+    });
+    if (open_list) {
+        Dropdown* d = open_list.get<Dropdown>();
+        for (int i = 0; i < int(d->options.size()); ++i) {
+            if (option_row(open_box, i).contains(point)) {
+                d->select(i);
+                return {open_list, true};
+            }
+        }
+        d->set_expanded(false);
+        return {open_list, true};
+    }
     Object top;
     Box top_box;
     for_each_shown([&](Object element, const Box& box) {

@@ -15,6 +15,7 @@
 // tests call it between frames, where phase 1 events run anyway).
 #include "platform/math/vec.h"
 #include "platform/scene/object.h"
+#include "platform/ui/layout.h"
 
 namespace vd::ui {
 
@@ -24,6 +25,9 @@ struct TapResult {
 };
 
 TapResult tap(Vec2 point);
+// An open dropdown lists its options below itself, one row of its own height each, above
+// everything else: a tap on a row selects that option, a tap anywhere else closes the list.
+Box option_row(const Box& dropdown, int index);
 void queue_tap(Vec2 point);
 // Routes the queued taps in the order they came; taps queued meanwhile wait for the next frame.
 void deliver_input();
