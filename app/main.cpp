@@ -43,9 +43,11 @@ game::AutoplayResult autoplay() {
     for (long i = 0; i < kAutoplayFrameLimit && !bot.finished() && !vd::quit_requested(); ++i) {
         bot.act();
         vd::run_frame();
-        // The ad network answers in real time: while it is busy the run goes at a player's
-        // pace, so a video takes as long in game time as it does to watch.
-        if (vd::ads::pending() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        // The ad network answers in real time: while a video loads or plays the run goes at a
+        // player's pace, so the video takes as long in game time as it does to watch.
+        const auto video = vd::ads::video().state();
+        if (video == vd::ads::VideoState::Loading || video == vd::ads::VideoState::Playing)
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
     game::AutoplayResult r = bot.result();
     const char* outcome = r.outcome == game::Outcome::Won ? "won" : r.outcome == game::Outcome::Caught ? "caught" : "unfinished";

@@ -77,6 +77,9 @@ struct Autoplay::State {
     int help_step = 0;
     std::int64_t help_frame = 0;
     std::int64_t no_video_until = -1;  // the network did not fill: walk until then
+    std::int64_t far_checked = -100000;  // when the route to the goal was last measured
+    std::string far_checked_for;
+    std::vector<std::string> helped;  // goals a help was already used for: walk them now
 };
 
 // Routes longer than this are worth a video: about a minute of running.
@@ -203,6 +206,8 @@ bool Autoplay::ask_for_help(int choice, const std::string& why) {
         tap("Canvas/RewardPanel/Accept");
         s.help = -1;
         s.route_for.clear();
+        s.announced.clear();
+        s.far_checked_for.clear();
         return true;
     }
     auto* button = find("Canvas/RewardButton").get<vd::ui::Button>();
@@ -314,11 +319,20 @@ void Autoplay::act_in_maze() {
     if (ghost && flat_distance(ghost.position(), player().position()) < 7.0f && ask_for_help(0, "the ghost is close"))
         return;
     // Far along the corridors: have it brought, or go by teleport.
-    if (!goal.target.empty() && s.announced != goal.story) {
+    // Measured for each new goal, and again every few seconds (a teleport or a detour changes it).
+    const std::int64_t frame = vd::world().frame();
+    if (!goal.target.empty() && goal.help >= 0 && goal.target != "Letter" &&
+        (s.far_checked_for != goal.target || frame - s.far_checked > 300)) {
+        s.far_checked_for = goal.target;
+        s.far_checked = frame;
         const Object target = find(goal.target);
-        if (target && goal.help >= 0 && goal.target != "Letter" && route_length(target.position()) > kLongRoute &&
-            ask_for_help(goal.help, "too far to " + goal.story))
+        const std::string key = goal.target + "#" + std::to_string(goal.help);
+        const bool helped = std::find(s.helped.begin(), s.helped.end(), key) != s.helped.end();
+        if (target && !helped && route_length(target.position()) > kLongRoute &&
+            ask_for_help(goal.help, "too far to " + goal.story)) {
+            s.helped.push_back(key);
             return;
+        }
     }
 
     if (goal.target.empty()) {  // drop everything: look away at the sky and press Take
@@ -329,8 +343,17 @@ void Autoplay::act_in_maze() {
     const Object target = find(goal.target);
     if (!target) return;
     const Vec3 where = target.position();
-    const float reach = goal.act == Act::Use && goal.target == "Container/Satellite" ? 1.6f : 1.2f;
-    if (!walk_to(where, reach)) return;
+    const bool satellite = goal.target == "Container/Satellite";
+    const float reach = satellite ? 1.6f : 1.2f;
+    const float straight = flat_distance(player().position(), where);
+    if (satellite && straight < 3.5f && straight > 2.0f) {
+        // Within arm's length but for a wall (the teleport can land behind one): lean on the
+        // wall towards the dish; the dish is reached over it.
+        aim_at(where);
+        vd::input::set_stick({0, 1});
+        return;
+    }
+    if (!(satellite && straight <= 2.0f) && !walk_to(where, reach)) return;
 
     if (!aim_at(where)) {
         s.aimed_frames = 0;

@@ -4,6 +4,7 @@
 #include "platform/ads/ads.h"
 #include "platform/android/android.h"
 #include "platform/audio/audio.h"
+#include "platform/audio/system.h"
 #include "platform/input/input.h"
 #include "platform/nav/components.h"
 #include "platform/ui/touch.h"
@@ -17,6 +18,7 @@ namespace vd {
 void install_platform() {
     set_platform_registration([] {
         audio::register_components();
+        audio::install_system();
         render::register_components();
         physics::register_components();
         physics::install_system();

@@ -1,5 +1,9 @@
 #include "platform/app/process.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "platform/core/clock.h"
 #include "platform/core/random.h"
 #include "platform/core/task_queue.h"
@@ -25,6 +29,13 @@ void set_platform_registration(std::function<void()> register_platform) {
 }
 
 void start_process(const ProcessOptions& options) {
+#ifdef __GLIBC__
+    // The navigation bake's workers would each get a malloc arena of their own, and a long
+    // session's resident memory would creep up by tens of MiB as they fill: two arenas keep it
+    // flat, at no measurable cost to the bake.
+    static const bool arenas = mallopt(M_ARENA_MAX, 2) == 1;
+    (void)arenas;
+#endif
     reset_world();
     main_tasks().clear();
     set_main_thread();

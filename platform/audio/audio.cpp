@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "platform/audio/system.h"
 #include "platform/core/log.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/resources.h"
@@ -81,6 +82,10 @@ void AudioSource::fields(Fields& f) {
     if (clip_ && clip_field_ != clip_->name) clip_field_ = clip_->name;
 }
 
+void AudioSource::on_enable() {
+    if (auto* s = system()) s->track(*this);
+}
+
 void AudioSource::start() {
     if (!clip_ && !clip_field_.empty()) clip_ = clip(clip_field_);
     if (play_on_start) play();
@@ -97,6 +102,7 @@ void AudioSource::play() {
     if (!clip_ && !clip_field_.empty()) clip_ = clip(clip_field_);
     playing_ = clip_ != nullptr;
     time_ = 0;
+    ++plays_;
 }
 
 void AudioSource::stop() {
@@ -116,7 +122,22 @@ void AudioSource::update() {
     }
 }
 
-void AudioSource::on_disable() { playing_ = false; }
+void AudioSource::on_disable() {
+    playing_ = false;
+    if (auto* s = system()) s->forget(*this);
+}
+
+void AudioSource::on_destroy() {
+    if (auto* s = system()) s->forget(*this);
+}
+
+void AudioListener::on_enable() {
+    if (auto* s = system()) s->track(*this);
+}
+
+void AudioListener::on_disable() {
+    if (auto* s = system()) s->forget(*this);
+}
 
 void register_components() {
     register_component<AudioSource>();

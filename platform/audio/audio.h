@@ -5,9 +5,10 @@
 //   AudioSource          clip, play, stop, loop, pitch, volume; positioned at its object
 //   AudioListener        where sound is heard; switched off, nothing is heard
 //
-// The backend is chosen at start-up: OpenAL Soft when a device opens, otherwise silent. The
-// silent backend keeps every source's state (playing, position in the clip) so headless runs
-// and tests see what a player would hear.
+// The backend is chosen at start-up: OpenAL Soft when a device opens, otherwise silent
+// (system.h). Every source keeps its own state (playing, position in the clip) whatever the
+// backend, so headless runs and tests see what a player would hear. The state moves on 1/60 s
+// times pitch each frame step; a clip that ends stops playing unless it loops.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,9 +33,11 @@ public:
 
     void fields(Fields& f) override;
     bool frame_steps() const override { return true; }
+    void on_enable() override;
     void start() override;
     void update() override;
     void on_disable() override;
+    void on_destroy() override;
 
     const std::string& clip_name() const { return clip_ ? clip_->name : kNone; }
     std::shared_ptr<const Clip> current_clip() const { return clip_; }
@@ -50,16 +53,21 @@ public:
     bool play_on_start = false;
 
 private:
+    friend class AudioSystem;
     static const std::string kNone;
     std::string clip_field_;
     std::shared_ptr<const Clip> clip_;
     bool playing_ = false;
     double time_ = 0;
+    std::uint32_t plays_ = 0;  // play() calls: a replay while playing restarts the sound
 };
 
 class AudioListener : public Behaviour<AudioListener> {
 public:
     static constexpr const char* kType = "AudioListener";
+
+    void on_enable() override;
+    void on_disable() override;
 };
 
 void register_components();

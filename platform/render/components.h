@@ -5,7 +5,10 @@
 //   Light        a point or spot light; its enabled switch is the light's on/off switch
 //   TorchLight   a flickering glow (the ghost's aura, the muzzle flash); on/off and intensity
 //   Mesh         a simple shape with a colour and an optional texture
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/scene/component.h"
 
@@ -24,6 +27,8 @@ public:
         f.field("far_clip", far_clip);
         f.field("background", background);
     }
+    void on_enable() override;
+    void on_disable() override;
 };
 
 class Light : public Behaviour<Light> {
@@ -39,6 +44,8 @@ public:
         f.field("range", range);
         f.field("spot_angle", spot_angle);
     }
+    void on_enable() override;
+    void on_disable() override;
 };
 
 class TorchLight : public Behaviour<TorchLight> {
@@ -54,6 +61,8 @@ public:
         f.field("range", range);
         f.field("flicker", flicker);
     }
+    void on_enable() override;
+    void on_disable() override;
 };
 
 class Mesh : public Behaviour<Mesh> {
@@ -71,8 +80,38 @@ public:
         f.field("color", color);
         f.field("texture", texture);
     }
+    void on_enable() override;
+    void on_disable() override;
+    void on_transform_set() override;
+
+    // Renderer bookkeeping, not scene data: a copy (a clone) starts afresh.
+    struct Batching {
+        std::size_t slot = SIZE_MAX;  // index in live_meshes()
+        bool batched = false;         // drawn from a static batch
+        bool moves = false;           // moved or hidden once batched: drawn on its own from then on
+        Batching() = default;
+        Batching(const Batching&) {}
+        Batching& operator=(const Batching&) { return *this; }
+    };
+    Batching batching;
 };
 
+// Registers the types and forgets the live lists below (a new process).
 void register_components();
+
+// What the renderer reads each frame, kept as components come and go rather than searched for.
+// Each list holds the live components of its kind; cameras and lights in the order they became
+// live, meshes in no particular order.
+const std::vector<Camera*>& live_cameras();
+const std::vector<Light*>& live_lights();
+const std::vector<TorchLight*>& live_torches();
+const std::vector<Mesh*>& live_meshes();
+
+// No rigid body or navigation agent on the object or above it moves it: its meshes may be drawn
+// from a batch built once. A script that moves one anyway is noticed (on_transform_set).
+bool fixed_in_place(Object object);
+// Changes whenever the static batches go stale: a mesh that may be batched appeared, or a
+// batched one moved or went away.
+std::uint64_t static_epoch();
 
 }  // namespace vd::render

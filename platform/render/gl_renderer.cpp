@@ -1,0 +1,849 @@
+// The OpenGL ES 3 backend.
+//
+// A frame: the scene into an offscreen framebuffer (so that the last frame can be read back at
+// any time, after the window's swap too), then the interface over it, then a copy to the window.
+//
+// The scene: every mesh shape is one vertex buffer; every draw is instanced. Meshes that stand
+// still (see fixed_in_place) are sorted once per scene into static batches, one per 10 × 10 maze
+// cells (100 world units) and shape and texture, each with its bounding box, so a view of the
+// maze costs a handful of draws; a batch outside the view frustum (whose far plane is the
+// camera's far clip, where the fog closes) is skipped. Other meshes are culled one by one and
+// drawn in groups of the same shape and texture from a buffer refilled each frame.
+//
+// The world is left-handed (x right, y up, z forward); the view and projection here are the only
+// place that knows clip space is not.
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <map>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+
+#include "platform/core/log.h"
+#include "platform/render/components.h"
+#include "platform/render/font.h"
+#include "platform/render/letterbox.h"
+#include "platform/render/picture.h"
+#include "platform/render/renderer.h"
+#include "platform/render/shapes.h"
+#include "platform/scene/resources.h"
+#include "platform/scene/world.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/graphics.h"
+#include "platform/ui/layout.h"
+
+namespace vd::render {
+namespace {
+
+constexpr float kChunk = 100;  // world units: 10 × 10 maze cells
+constexpr int kMaxLights = 8;
+// The maze stays dark: a faint ambient, and a dim glow around the viewer so that the nearest
+// stretch of corridor reads. The scene's lights add to these.
+// Linear units, as the lights' colours times intensity.
+constexpr Vec3 kAmbient{0.02f, 0.02f, 0.025f};
+constexpr Vec3 kViewerGlow{1.3f, 1.15f, 1.0f};
+constexpr float kViewerGlowRange = 26;  // world units
+// Fog as exp(-(d·k)²) with k = kFogReach / far clip: a surface keeps 80 % at a sixth of the far
+// clip, 30 % at a third, nothing at the far clip.
+constexpr float kFogReach = 2.6f;
+// A TorchLight's intensity is a fraction (the ghost's 0.3); this makes it a visible glow.
+constexpr float kTorchGain = 3.0f;
+const char* const kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+const char* const kWorldVertex = R"(#version 300 es
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec3 a_u_axis;
+layout(location = 4) in vec3 a_v_axis;
+layout(location = 5) in vec4 a_model0;
+layout(location = 6) in vec4 a_model1;
+layout(location = 7) in vec4 a_model2;
+layout(location = 8) in vec4 a_model3;
+layout(location = 9) in vec4 a_color;
+uniform mat4 u_view_projection;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_color;
+const float kTile = 4.0;  // world units per repeat of a texture on a big face
+float repeats(mat3 m, vec3 axis) {
+    if (dot(axis, axis) < 0.5) return 1.0;
+    return max(1.0, floor(length(m * axis) / kTile + 0.5));
+}
+void main() {
+    mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
+    mat3 m = mat3(model);
+    // The inverse transpose of rotation × scale, up to length.
+    vec3 s2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
+    v_normal = m * (a_normal / s2);
+    vec4 world = model * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    v_uv = a_uv * vec2(repeats(m, a_u_axis), repeats(m, a_v_axis));
+    v_color = a_color;
+    gl_Position = u_view_projection * world;
+}
+)";
+
+const char* const kWorldFragment = R"(#version 300 es
+precision highp float;
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+uniform vec3 u_eye;
+uniform vec3 u_ambient;
+uniform vec3 u_fog_color;
+uniform float u_fog_density;
+uniform int u_light_count;
+uniform vec4 u_light_position[8];   // xyz, range
+uniform vec4 u_light_color[8];      // rgb × intensity
+uniform vec4 u_light_direction[8];  // spot: xyz and the cosine of half its angle; point: w = -2
+out vec4 o_color;
+void main() {
+    vec4 albedo = texture(u_texture, v_uv) * v_color;
+    albedo.rgb = pow(albedo.rgb, vec3(2.2));  // colours are sRGB; light adds up in linear units
+    vec3 n = normalize(v_normal);
+    vec3 light = u_ambient;
+    for (int i = 0; i < 8; ++i) {
+        if (i >= u_light_count) break;
+        vec3 to = u_light_position[i].xyz - v_world;
+        float d = length(to);
+        float range = u_light_position[i].w;
+        if (d >= range) continue;
+        vec3 l = to / max(d, 1e-4);
+        float fall = 1.0 - d / range;
+        fall *= fall;
+        float spot = 1.0;
+        float edge = u_light_direction[i].w;
+        if (edge > -1.5) spot = smoothstep(edge, mix(edge, 1.0, 0.3), dot(-l, u_light_direction[i].xyz));
+        // Wrapped: a glow still grazes surfaces edge-on to it.
+        float lambert = max(dot(n, l), 0.0) * 0.8 + 0.2;
+        light += u_light_color[i].rgb * (fall * spot * lambert);
+    }
+    float d = distance(v_world, u_eye) * u_fog_density;
+    float fog = exp(-d * d);
+    o_color = vec4(pow(mix(u_fog_color, albedo.rgb * light, fog), vec3(1.0 / 2.2)), 1.0);
+}
+)";
+
+const char* const kUiVertex = R"(#version 300 es
+layout(location = 0) in vec2 a_position;  // normalised device coordinates
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+    v_uv = a_uv;
+    v_color = a_color;
+    gl_Position = vec4(a_position, 0.0, 1.0);
+}
+)";
+
+const char* const kUiFragment = R"(#version 300 es
+precision mediump float;
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+out vec4 o_color;
+void main() { o_color = texture(u_texture, v_uv) * v_color; }
+)";
+
+struct Instance {
+    float model[16];
+    float color[4];
+};
+static_assert(sizeof(Instance) == 80);
+
+struct UiVertex {
+    float x, y, u, v, r, g, b, a;
+};
+
+struct Aabb {
+    Vec3 min{1e30f};
+    Vec3 max{-1e30f};
+    void add(const Aabb& o) {
+        min = glm::min(min, o.min);
+        max = glm::max(max, o.max);
+    }
+    Vec3 center() const { return (min + max) * 0.5f; }
+    Vec3 extent() const { return (max - min) * 0.5f; }
+};
+
+struct ShapeBuffers {
+    GLuint vao = 0, vertices = 0, indices = 0;
+    GLsizei index_count = 0;
+    int triangles = 0;
+};
+
+// Where a mesh's unit shape lands in the world, and the box around it there.
+glm::mat4 model_of(const Mesh& mesh) {
+    const Object o = mesh.object();
+    const World::Node* n = world().node(o.id());
+    const Vec3 scale = n ? world().world_scale(*n) : Vec3(1);
+    glm::mat4 m = glm::translate(glm::mat4(1), o.position()) * glm::mat4_cast(o.rotation());
+    m = glm::scale(m, scale);
+    m = glm::translate(m, mesh.center);
+    return glm::scale(m, mesh.size);
+}
+
+Aabb bounds_of(const glm::mat4& model) {
+    const Vec3 c(model[3]);
+    const glm::mat3 m(model);
+    const Vec3 e = (glm::abs(m[0]) + glm::abs(m[1]) + glm::abs(m[2])) * 0.5f;
+    return {c - e, c + e};
+}
+
+Instance instance_of(const glm::mat4& model, const Color& c) {
+    Instance i;
+    std::copy_n(glm::value_ptr(model), 16, i.model);
+    i.color[0] = c.r;
+    i.color[1] = c.g;
+    i.color[2] = c.b;
+    i.color[3] = c.a;
+    return i;
+}
+
+// The shape's buffer name: capsules differ by how elongated they are, in tenths.
+std::string shape_key(const Mesh& mesh, const glm::mat4& model) {
+    const Shape s = shape_named(mesh.shape);
+    switch (s) {
+        case Shape::sphere: return "sphere";
+        case Shape::quad: return "quad";
+        case Shape::box: return "box";
+        case Shape::capsule: {
+            const glm::mat3 m(model);
+            const float width = std::max(glm::length(m[0]), glm::length(m[2]));
+            const float aspect = width > 0 ? glm::length(m[1]) / width : 1;
+            return "capsule" + std::to_string(int(std::lround(std::clamp(aspect, 1.0f, 8.0f) * 10)));
+        }
+    }
+    return "box";
+}
+
+struct Planes {
+    Vec4 p[6];
+    explicit Planes(const glm::mat4& vp) {
+        const auto row = [&](int i) { return Vec4(vp[0][i], vp[1][i], vp[2][i], vp[3][i]); };
+        p[0] = row(3) + row(0);
+        p[1] = row(3) - row(0);
+        p[2] = row(3) + row(1);
+        p[3] = row(3) - row(1);
+        p[4] = row(3) + row(2);
+        p[5] = row(3) - row(2);
+    }
+    bool sees(const Aabb& box) const {
+        const Vec3 c = box.center(), e = box.extent();
+        for (const Vec4& q : p) {
+            const Vec3 n(q);
+            if (glm::dot(n, c) + glm::dot(glm::abs(n), e) + q.w < 0) return false;
+        }
+        return true;
+    }
+};
+
+float flicker_noise(float t) {
+    // Three incommensurate waves: an irregular flutter in [0, 1] with no visible period.
+    const float s = std::sin(t * 13.0f) * 0.5f + std::sin(t * 7.3f + 1.7f) * 0.3f + std::sin(t * 23.1f + 0.4f) * 0.2f;
+    return 0.5f + 0.5f * s;
+}
+
+GLuint compile(GLenum kind, const char* source, std::string& error) {
+    const GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint link(const char* vertex, const char* fragment, std::string& error) {
+    const GLuint v = compile(GL_VERTEX_SHADER, vertex, error);
+    if (!v) return 0;
+    const GLuint f = compile(GL_FRAGMENT_SHADER, fragment, error);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    const GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = std::string("shader link: ") + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+class GlRenderer final : public Renderer {
+public:
+    bool init(std::string& error);
+    ~GlRenderer() override;
+
+    void resize(Size pixels) override { size_ = pixels; }
+    Size size() const override { return size_; }
+    void draw() override;
+    bool drawn() const override { return frame_size_.width > 0; }
+    bool screenshot(const std::string& path, std::string& error) override;
+    Stats stats() const override { return stats_; }
+
+private:
+    struct Batch {
+        std::string shape;
+        GLuint texture = 0;
+        std::size_t first = 0;  // in the static instance buffer
+        std::size_t count = 0;
+        Aabb bounds;
+    };
+    struct LightSlot {
+        Vec4 position;   // xyz, range
+        Vec4 color;      // rgb × intensity
+        Vec4 direction;  // xyz, cos of half the spot angle; w = -2 for a point light
+        float order = 0;  // nearer first
+    };
+
+    void ensure_target();
+    void rebuild_batches();
+    const ShapeBuffers& shape(const std::string& key);
+    GLuint texture(const std::string& name);
+    void draw_instances(const ShapeBuffers& s, GLuint instances, std::size_t first, std::size_t count, GLuint tex);
+    void draw_scene();
+    std::vector<LightSlot> gather_lights(Vec3 eye, float far) const;
+    void draw_interface();
+    void draw_part(Component& c, const ui::Box& box, bool pictures);
+    void ui_quad(Vec2 min, Vec2 max, Vec2 uv_min, Vec2 uv_max, const Color& c, GLuint tex);
+    void ui_solid(Vec2 min, Vec2 max, const Color& c);
+    void ui_text(const std::string& text, const ui::Box& box, float size, const Color& c, bool centred);
+    void ui_flush();
+
+    Size size_{1280, 720};
+    Size frame_size_;  // of the last drawn frame
+    Stats stats_;
+
+    GLuint world_program_ = 0, ui_program_ = 0;
+    GLint u_view_projection_ = -1, u_eye_ = -1, u_ambient_ = -1, u_fog_color_ = -1, u_fog_density_ = -1,
+          u_light_count_ = -1, u_light_position_ = -1, u_light_color_ = -1, u_light_direction_ = -1,
+          u_world_texture_ = -1, u_ui_texture_ = -1;
+    GLuint framebuffer_ = 0, color_ = 0, depth_ = 0;
+    Size target_size_;
+
+    std::map<std::string, ShapeBuffers> shapes_;
+    std::unordered_map<std::string, GLuint> textures_;  // 0: missing, drawn as its colour
+    GLuint white_ = 0;
+
+    GLuint static_instances_ = 0;
+    std::vector<Batch> batches_;
+    std::uint64_t built_epoch_ = ~std::uint64_t(0);
+    GLuint dynamic_instances_ = 0;
+    std::vector<Instance> scratch_;
+
+    std::optional<Font> font_;
+    GLuint font_texture_ = 0;
+    Vec2 solid_uv_{0.5f};
+    GLuint solid_texture_ = 0;  // the font atlas when there is one: plain quads join the text
+    GLuint ui_vao_ = 0, ui_buffer_ = 0;
+    std::vector<UiVertex> ui_vertices_;
+    GLuint ui_texture_ = 0;  // of the vertices waiting
+    Letterbox ui_fit_;
+};
+
+bool GlRenderer::init(std::string& error) {
+    world_program_ = link(kWorldVertex, kWorldFragment, error);
+    if (!world_program_) return false;
+    ui_program_ = link(kUiVertex, kUiFragment, error);
+    if (!ui_program_) return false;
+    const auto at = [&](const char* name) { return glGetUniformLocation(world_program_, name); };
+    u_view_projection_ = at("u_view_projection");
+    u_eye_ = at("u_eye");
+    u_ambient_ = at("u_ambient");
+    u_fog_color_ = at("u_fog_color");
+    u_fog_density_ = at("u_fog_density");
+    u_light_count_ = at("u_light_count");
+    u_light_position_ = at("u_light_position");
+    u_light_color_ = at("u_light_color");
+    u_light_direction_ = at("u_light_direction");
+    u_world_texture_ = at("u_texture");
+    u_ui_texture_ = glGetUniformLocation(ui_program_, "u_texture");
+
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white_);
+    glBindTexture(GL_TEXTURE_2D, white_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    solid_texture_ = white_;
+
+    std::string font_error;
+    const std::string authored = resources().path("fonts", "DejaVuSans", ".ttf");
+    font_ = Font::bake(std::filesystem::exists(authored) ? authored : kFontFile, font_error);
+    if (font_) {
+        glGenTextures(1, &font_texture_);
+        glBindTexture(GL_TEXTURE_2D, font_texture_);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font_->atlas_size(), font_->atlas_size(), 0, GL_RED, GL_UNSIGNED_BYTE,
+                     font_->atlas().data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        // White, with the glyph's coverage as alpha, so the vertex colour tints it.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+        solid_texture_ = font_texture_;
+        solid_uv_ = font_->solid_uv();
+    } else {
+        log("render: {}; text is not drawn", font_error);
+    }
+
+    glGenBuffers(1, &static_instances_);
+    glGenBuffers(1, &dynamic_instances_);
+    glGenVertexArrays(1, &ui_vao_);
+    glGenBuffers(1, &ui_buffer_);
+    glBindVertexArray(ui_vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, ui_buffer_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(8));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(16));
+    glBindVertexArray(0);
+    return true;
+}
+
+GlRenderer::~GlRenderer() {
+    for (auto& [key, s] : shapes_) {
+        glDeleteVertexArrays(1, &s.vao);
+        glDeleteBuffers(1, &s.vertices);
+        glDeleteBuffers(1, &s.indices);
+    }
+    for (auto& [name, t] : textures_)
+        if (t) glDeleteTextures(1, &t);
+    const GLuint textures[] = {white_, font_texture_};
+    glDeleteTextures(2, textures);
+    const GLuint buffers[] = {static_instances_, dynamic_instances_, ui_buffer_};
+    glDeleteBuffers(3, buffers);
+    glDeleteVertexArrays(1, &ui_vao_);
+    glDeleteFramebuffers(1, &framebuffer_);
+    const GLuint renderbuffers[] = {color_, depth_};
+    glDeleteRenderbuffers(2, renderbuffers);
+    glDeleteProgram(world_program_);
+    glDeleteProgram(ui_program_);
+}
+
+void GlRenderer::ensure_target() {
+    if (framebuffer_ && target_size_ == size_) return;
+    if (!framebuffer_) {
+        glGenFramebuffers(1, &framebuffer_);
+        glGenRenderbuffers(1, &color_);
+        glGenRenderbuffers(1, &depth_);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, color_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size_.width, size_.height);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size_.width, size_.height);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        log("render: the {}x{} frame buffer is incomplete", size_.width, size_.height);
+    target_size_ = size_;
+}
+
+const ShapeBuffers& GlRenderer::shape(const std::string& key) {
+    auto it = shapes_.find(key);
+    if (it != shapes_.end()) return it->second;
+    Geometry g;
+    if (key == "sphere")
+        g = make_sphere();
+    else if (key == "quad")
+        g = make_quad();
+    else if (key.starts_with("capsule"))
+        g = make_capsule(float(std::stoi(key.substr(7))) / 10.0f);
+    else
+        g = make_box();
+    ShapeBuffers s;
+    glGenVertexArrays(1, &s.vao);
+    glGenBuffers(1, &s.vertices);
+    glGenBuffers(1, &s.indices);
+    glBindVertexArray(s.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, s.vertices);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.vertices.size() * sizeof(Vertex)), g.vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(g.indices.size() * 2), g.indices.data(), GL_STATIC_DRAW);
+    const auto attribute = [](GLuint index, int n, std::size_t offset) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, n, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offset));
+    };
+    attribute(0, 3, offsetof(Vertex, position));
+    attribute(1, 3, offsetof(Vertex, normal));
+    attribute(2, 2, offsetof(Vertex, uv));
+    attribute(3, 3, offsetof(Vertex, u_axis));
+    attribute(4, 3, offsetof(Vertex, v_axis));
+    for (GLuint i = 5; i <= 9; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribDivisor(i, 1);
+    }
+    glBindVertexArray(0);
+    s.index_count = GLsizei(g.indices.size());
+    s.triangles = int(g.triangles());
+    return shapes_.emplace(key, s).first->second;
+}
+
+GLuint GlRenderer::texture(const std::string& name) {
+    if (name.empty()) return white_;
+    auto it = textures_.find(name);
+    if (it != textures_.end()) return it->second ? it->second : white_;
+    std::string error;
+    auto picture = read_picture(resources().path("textures", name, ".png"), error);
+    GLuint t = 0;
+    if (picture) {
+        // GL's first row is v = 0, the bottom of a face.
+        flip_rows(*picture);
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture->width, picture->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     picture->rgba.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    } else {
+        log("render: texture \"{}\": {}; drawn as its plain colour", name, error);
+    }
+    textures_[name] = t;
+    return t ? t : white_;
+}
+
+void GlRenderer::rebuild_batches() {
+    struct Entry {
+        std::tuple<int, int, std::string, GLuint> key;  // chunk x, chunk z, shape, texture
+        Instance instance;
+        Aabb bounds;
+    };
+    std::vector<Entry> entries;
+    for (Mesh* mesh : live_meshes()) {
+        mesh->batching.batched = false;
+        if (mesh->batching.moves || !fixed_in_place(mesh->object())) continue;
+        const glm::mat4 model = model_of(*mesh);
+        const Aabb box = bounds_of(model);
+        const Vec3 size = box.max - box.min;
+        // Whatever outgrows a chunk (the floor) is a batch of its own kind.
+        const bool big = size.x > kChunk || size.z > kChunk;
+        const int cx = big ? INT32_MIN : int(std::floor(box.center().x / kChunk));
+        const int cz = big ? INT32_MIN : int(std::floor(box.center().z / kChunk));
+        entries.push_back({{cx, cz, shape_key(*mesh, model), texture(mesh->texture)}, instance_of(model, mesh->color), box});
+        mesh->batching.batched = true;
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    batches_.clear();
+    std::vector<Instance> instances;
+    instances.reserve(entries.size());
+    const Entry* previous = nullptr;
+    for (const Entry& e : entries) {
+        if (!previous || previous->key != e.key)
+            batches_.push_back({std::get<2>(e.key), std::get<3>(e.key), instances.size(), 0, {}});
+        previous = &e;
+        instances.push_back(e.instance);
+        batches_.back().count++;
+        batches_.back().bounds.add(e.bounds);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, static_instances_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(Instance)), instances.data(), GL_STATIC_DRAW);
+    built_epoch_ = static_epoch();
+}
+
+void GlRenderer::draw_instances(const ShapeBuffers& s, GLuint instances, std::size_t first, std::size_t count,
+                                GLuint tex) {
+    glBindVertexArray(s.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instances);
+    // ES 3.0 has no base instance: the instance attributes point at the batch's first one.
+    const std::size_t base = first * sizeof(Instance);
+    for (GLuint i = 0; i < 4; ++i)
+        glVertexAttribPointer(5 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(base + i * 4 * sizeof(float)));
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<void*>(base + offsetof(Instance, color)));
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glDrawElementsInstanced(GL_TRIANGLES, s.index_count, GL_UNSIGNED_SHORT, nullptr, GLsizei(count));
+    stats_.draw_calls++;
+    stats_.triangles += std::int64_t(s.triangles) * std::int64_t(count);
+}
+
+std::vector<GlRenderer::LightSlot> GlRenderer::gather_lights(Vec3 eye, float far) const {
+    std::vector<LightSlot> lights;
+    lights.push_back({Vec4(eye, kViewerGlowRange), Vec4(kViewerGlow, 0), Vec4(0, 0, 0, -2), -1e30f});
+    for (const render::Light* l : live_lights()) {
+        const Object o = l->object();
+        const Vec3 p = o.position();
+        const float order = distance(p, eye) - l->range;
+        if (order > far || l->range <= 0) continue;
+        const Vec3 c = Vec3(l->color.r, l->color.g, l->color.b) * l->intensity;
+        const float cosine = l->spot_angle > 0 ? std::cos(glm::radians(std::min(l->spot_angle, 179.0f) * 0.5f)) : -2.0f;
+        lights.push_back({Vec4(p, l->range), Vec4(c, 0), Vec4(o.forward(), cosine), order});
+    }
+    const float t = float(world().frame()) * (1.0f / 60.0f);
+    for (const TorchLight* l : live_torches()) {
+        const Object o = l->object();
+        const Vec3 p = o.position();
+        const float order = distance(p, eye) - l->range;
+        if (order > far || l->range <= 0) continue;
+        // Each torch flutters on its own.
+        const float phase = float(o.id().index % 97) * 0.37f;
+        const float strength = l->intensity * kTorchGain * (1 - std::clamp(l->flicker, 0.0f, 1.0f) * flicker_noise(t + phase));
+        lights.push_back({Vec4(p, l->range), Vec4(Vec3(l->color.r, l->color.g, l->color.b) * strength, 0),
+                          Vec4(0, 0, 0, -2), order});
+    }
+    std::sort(lights.begin(), lights.end(), [](const LightSlot& a, const LightSlot& b) { return a.order < b.order; });
+    if (lights.size() > kMaxLights) lights.resize(kMaxLights);
+    return lights;
+}
+
+void GlRenderer::draw_scene() {
+    Camera fallback;
+    const Camera* camera = live_cameras().empty() ? &fallback : live_cameras().front();
+    const Object eye_object = live_cameras().empty() ? Object() : camera->object();
+    const Vec3 eye = eye_object ? eye_object.position() : Vec3(0);
+    const Quat rotation = eye_object ? eye_object.rotation() : Quat(1, 0, 0, 0);
+    const float near = std::max(camera->near_clip, 0.001f);
+    const float far = std::max(camera->far_clip, near * 2);
+    const float aspect = float(size_.width) / float(std::max(size_.height, 1));
+    const glm::mat4 view = glm::lookAtLH(eye, eye + rotation * kForward, rotation * kUp);
+    const glm::mat4 projection = glm::perspectiveLH_NO(glm::radians(std::clamp(camera->fov, 1.0f, 179.0f)), aspect, near, far);
+    const glm::mat4 view_projection = projection * view;
+    const Planes frustum(view_projection);
+
+    glClearColor(camera->background.r, camera->background.g, camera->background.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glDisable(GL_BLEND);
+
+    if (built_epoch_ != static_epoch()) rebuild_batches();
+
+    glUseProgram(world_program_);
+    glUniformMatrix4fv(u_view_projection_, 1, GL_FALSE, glm::value_ptr(view_projection));
+    glUniform3fv(u_eye_, 1, glm::value_ptr(eye));
+    glUniform3fv(u_ambient_, 1, glm::value_ptr(kAmbient));
+    // The fog is the camera's background (black in the game's scenes), so the far clip never
+    // shows as an edge against it.
+    const Vec3 fog = glm::pow(Vec3(camera->background.r, camera->background.g, camera->background.b), Vec3(2.2f));
+    glUniform3fv(u_fog_color_, 1, glm::value_ptr(fog));
+    glUniform1f(u_fog_density_, kFogReach / far);
+    glUniform1i(u_world_texture_, 0);
+    glActiveTexture(GL_TEXTURE0);
+    const auto lights = gather_lights(eye, far);
+    Vec4 positions[kMaxLights], colors[kMaxLights], directions[kMaxLights];
+    for (std::size_t i = 0; i < lights.size(); ++i) {
+        positions[i] = lights[i].position;
+        colors[i] = lights[i].color;
+        directions[i] = lights[i].direction;
+    }
+    glUniform1i(u_light_count_, GLint(lights.size()));
+    glUniform4fv(u_light_position_, kMaxLights, glm::value_ptr(positions[0]));
+    glUniform4fv(u_light_color_, kMaxLights, glm::value_ptr(colors[0]));
+    glUniform4fv(u_light_direction_, kMaxLights, glm::value_ptr(directions[0]));
+
+    stats_.batches = int(batches_.size());
+    for (const Batch& b : batches_) {
+        if (!frustum.sees(b.bounds)) continue;
+        draw_instances(shape(b.shape), static_instances_, b.first, b.count, b.texture);
+        stats_.batches_drawn++;
+    }
+
+    // The rest, culled one by one and grouped by shape and texture.
+    std::map<std::pair<std::string, GLuint>, std::vector<Instance>> groups;
+    for (Mesh* mesh : live_meshes()) {
+        if (mesh->batching.batched) continue;
+        const glm::mat4 model = model_of(*mesh);
+        if (!frustum.sees(bounds_of(model))) continue;
+        groups[{shape_key(*mesh, model), texture(mesh->texture)}].push_back(instance_of(model, mesh->color));
+        stats_.dynamic_meshes++;
+    }
+    if (groups.empty()) return;
+    scratch_.clear();
+    std::vector<std::tuple<const std::pair<std::string, GLuint>*, std::size_t, std::size_t>> spans;
+    for (const auto& [key, list] : groups) {
+        spans.emplace_back(&key, scratch_.size(), list.size());
+        scratch_.insert(scratch_.end(), list.begin(), list.end());
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, dynamic_instances_);
+    // Orphaned each frame, so the driver need not wait for last frame's draws.
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratch_.size() * sizeof(Instance)), scratch_.data(), GL_STREAM_DRAW);
+    for (const auto& [key, first, count] : spans) draw_instances(shape(key->first), dynamic_instances_, first, count, key->second);
+}
+
+void GlRenderer::ui_flush() {
+    if (ui_vertices_.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, ui_buffer_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(ui_vertices_.size() * sizeof(UiVertex)), ui_vertices_.data(), GL_STREAM_DRAW);
+    glBindTexture(GL_TEXTURE_2D, ui_texture_);
+    glDrawArrays(GL_TRIANGLES, 0, GLsizei(ui_vertices_.size()));
+    stats_.draw_calls++;
+    stats_.triangles += std::int64_t(ui_vertices_.size() / 3);
+    ui_vertices_.clear();
+}
+
+void GlRenderer::ui_quad(Vec2 min, Vec2 max, Vec2 uv_min, Vec2 uv_max, const Color& c, GLuint tex) {
+    if (tex != ui_texture_) {
+        ui_flush();
+        ui_texture_ = tex;
+    }
+    // Canvas units to normalised device coordinates, through the letterbox.
+    const auto ndc = [&](Vec2 p) {
+        const Vec2 w = ui_fit_.to_window(p);
+        return Vec2(w.x / ui_fit_.window.x * 2 - 1, 1 - w.y / ui_fit_.window.y * 2);
+    };
+    const Vec2 a = ndc(min), b = ndc(max);
+    const UiVertex v[4] = {{a.x, a.y, uv_min.x, uv_min.y, c.r, c.g, c.b, c.a},
+                           {b.x, a.y, uv_max.x, uv_min.y, c.r, c.g, c.b, c.a},
+                           {b.x, b.y, uv_max.x, uv_max.y, c.r, c.g, c.b, c.a},
+                           {a.x, b.y, uv_min.x, uv_max.y, c.r, c.g, c.b, c.a}};
+    ui_vertices_.insert(ui_vertices_.end(), {v[0], v[1], v[2], v[0], v[2], v[3]});
+}
+
+void GlRenderer::ui_solid(Vec2 min, Vec2 max, const Color& c) { ui_quad(min, max, solid_uv_, solid_uv_, c, solid_texture_); }
+
+void GlRenderer::ui_text(const std::string& text, const ui::Box& box, float size, const Color& c, bool centred) {
+    if (!font_ || text.empty() || size <= 0) return;
+    const auto lines = font_->wrap(text, size, box.size().x);
+    const float line_height = font_->line_height(size);
+    const float block = line_height * float(lines.size());
+    // The block centred in the box; the first baseline one ascent below its top.
+    float baseline = box.center().y + block * 0.5f - font_->ascent(size) - (line_height - size) * 0.5f;
+    for (const std::string& line : lines) {
+        const float width = font_->width(line, size);
+        const float x = centred ? box.center().x - width * 0.5f : box.min.x + size * 0.4f;
+        for (const GlyphQuad& q : font_->quads(line, size))
+            ui_quad(Vec2(x, baseline) + q.min, Vec2(x, baseline) + q.max, q.uv_min, q.uv_max, c, font_texture_);
+        baseline -= line_height;
+    }
+}
+
+void GlRenderer::draw_part(Component& c, const ui::Box& box, bool pictures) {
+    if (pictures) {
+        if (auto* image = dynamic_cast<ui::Image*>(&c)) {
+            if (image->color.a <= 0) return;
+            if (image->texture.empty())
+                ui_solid(box.min, box.max, image->color);
+            else
+                ui_quad(box.min, box.max, Vec2(0), Vec2(1), image->color, texture(image->texture));
+        } else if (auto* raw = dynamic_cast<ui::RawImage*>(&c)) {
+            if (raw->color.a > 0) ui_quad(box.min, box.max, Vec2(0), Vec2(1), raw->color, texture(raw->texture));
+        }
+        return;
+    }
+    if (auto* text = dynamic_cast<ui::Text*>(&c)) {
+        ui_text(text->text, box, text->size, text->color, true);
+    } else if (auto* slider = dynamic_cast<ui::Slider*>(&c)) {
+        // A filled bar up to the value, and a knob on it.
+        const float h = box.size().y;
+        const float x = box.min.x + box.size().x * slider->fraction();
+        ui_solid({box.min.x, box.min.y + h * 0.3f}, {x, box.max.y - h * 0.3f}, {0.75f, 0.72f, 0.68f, 0.95f});
+        ui_solid({x - h * 0.35f, box.min.y}, {x + h * 0.35f, box.max.y}, {0.92f, 0.9f, 0.86f, 1});
+    } else if (auto* dropdown = dynamic_cast<ui::Dropdown*>(&c)) {
+        const float size = box.size().y * 0.42f;
+        ui_text(dropdown->selected(), box, size, {1, 1, 1, 1}, false);
+        const ui::Box arrow{{box.max.x - size * 1.6f, box.min.y}, box.max};
+        ui_text(dropdown->expanded() ? "^" : "v", arrow, size, {1, 1, 1, 1}, true);
+    }
+}
+
+void GlRenderer::draw_interface() {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(ui_program_);
+    glUniform1i(u_ui_texture_, 0);
+    glBindVertexArray(ui_vao_);
+    ui_texture_ = solid_texture_;
+    const Vec2 window(float(size_.width), float(size_.height));
+    ui::for_each_shown([&](Object element, const ui::Box& box) {
+        const ui::Canvas* canvas = element.get_in_parents<ui::Canvas>();
+        const Vec2 reference = canvas ? Vec2(canvas->width, canvas->height) : Vec2(1920, 1080);
+        if (reference != ui_fit_.canvas || window != ui_fit_.window) ui_fit_ = Letterbox(reference, window);
+        // Its pictures first, then what goes on them (a slider's knob on its bar's image).
+        for (int pass = 0; pass < 2; ++pass) {
+            for (std::size_t i = 0; i < element.component_count(); ++i) {
+                Component* c = element.component(i);
+                if (c->live()) draw_part(*c, box, pass == 0);
+            }
+        }
+    });
+    ui_flush();
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+}
+
+void GlRenderer::draw() {
+    if (size_.width <= 0 || size_.height <= 0) return;
+    stats_ = {};
+    ensure_target();
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glViewport(0, 0, size_.width, size_.height);
+    draw_scene();
+    draw_interface();
+    glBindVertexArray(0);
+    // To the window; the frame stays in our buffer for screenshot().
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, size_.width, size_.height, 0, 0, size_.width, size_.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    frame_size_ = size_;
+}
+
+bool GlRenderer::screenshot(const std::string& path, std::string& error) {
+    if (!drawn()) {
+        error = "no frame has been drawn yet";
+        return false;
+    }
+    Picture p{frame_size_.width, frame_size_.height,
+              std::vector<std::uint8_t>(std::size_t(frame_size_.width) * frame_size_.height * 4)};
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, p.width, p.height, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    flip_rows(p);  // GL reads bottom-up
+    for (std::size_t i = 3; i < p.rgba.size(); i += 4) p.rgba[i] = 255;
+    return write_png(path, p, error);
+}
+
+}  // namespace
+
+std::unique_ptr<Renderer> make_gl_renderer(std::string& error) {
+    auto r = std::make_unique<GlRenderer>();
+    if (!r->init(error)) return nullptr;
+    return r;
+}
+
+}  // namespace vd::render

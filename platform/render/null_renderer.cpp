@@ -1,0 +1,28 @@
+// Headless: nothing is drawn and there is no picture to save.
+#include "platform/render/renderer.h"
+
+namespace vd::render {
+namespace {
+
+class NullRenderer final : public Renderer {
+public:
+    void resize(Size pixels) override { size_ = pixels; }
+    Size size() const override { return size_; }
+    void draw() override { drawn_ = true; }
+    bool drawn() const override { return drawn_; }
+    bool screenshot(const std::string&, std::string& error) override {
+        error = "no picture: rendering is off (headless)";
+        return false;
+    }
+    Stats stats() const override { return {}; }
+
+private:
+    Size size_;
+    bool drawn_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Renderer> make_null_renderer() { return std::make_unique<NullRenderer>(); }
+
+}  // namespace vd::render

@@ -1,0 +1,61 @@
+#pragma once
+// The renderer: draws the scene and its interface into the current frame, and saves the last
+// drawn frame as a PNG.
+//
+//   draw()            the scene as the first live Camera's object sees it (or from the origin,
+//                     looking forward), then every shown interface element on top, back to
+//                     front (ui::for_each_shown)
+//   screenshot(path)  the last drawn frame as a PNG, top row first; false with the reason when
+//                     nothing was drawn or the file cannot be written
+//   stats()           what the last draw cost: draw calls and triangles, scene and interface
+//
+// Backends: OpenGL ES 3 (make_gl_renderer, on the GL context current on this thread) and none
+// (make_null_renderer: headless, draws nothing, has no picture).
+//
+// The current renderer is the one the console's `screenshot FILE` uses:
+//   screenshot FILE   {"screenshot": FILE, "width": W, "height": H}, drawing a frame first if
+//                     none was drawn yet; {"error": ...} headless or when the file cannot be written
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vd::render {
+
+struct Size {
+    int width = 0;
+    int height = 0;
+    bool operator==(const Size&) const = default;
+};
+
+struct Stats {
+    int draw_calls = 0;
+    std::int64_t triangles = 0;
+    int batches_drawn = 0;  // of the static batches built for the scene
+    int batches = 0;
+    int dynamic_meshes = 0;  // drawn on their own this frame
+};
+
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+    // The frame's size in pixels; the window sets it from its drawable size.
+    virtual void resize(Size pixels) = 0;
+    virtual Size size() const = 0;
+    virtual void draw() = 0;
+    virtual bool drawn() const = 0;  // a frame has been drawn since this renderer was made
+    virtual bool screenshot(const std::string& path, std::string& error) = 0;
+    virtual Stats stats() const = 0;
+};
+
+// Null, with the reason in error, when the context lacks what the renderer needs (a shader
+// that does not compile).
+std::unique_ptr<Renderer> make_gl_renderer(std::string& error);
+std::unique_ptr<Renderer> make_null_renderer();
+
+// Not owned; null when none is current (headless).
+Renderer* current_renderer();
+void set_current_renderer(Renderer* renderer);
+// Adds the screenshot command to this process's consoles; once is enough, more is harmless.
+void install_console();
+
+}  // namespace vd::render

@@ -1,0 +1,70 @@
+#include "platform/window/controls.h"
+
+#include "platform/input/input.h"
+#include "platform/ui/touch.h"
+
+namespace vd::window {
+
+void Controls::press(std::int64_t pointer, Vec2 point) {
+    const Vec2 p = box_.to_canvas(point);
+    ui::queue_tap(p);
+    drags_[pointer] = {p, p, p.x < box_.canvas.x * 0.5f};
+    update_stick();
+}
+
+void Controls::drag(std::int64_t pointer, Vec2 point) {
+    auto it = drags_.find(pointer);
+    if (it == drags_.end()) return;
+    Drag& d = it->second;
+    const Vec2 p = box_.to_canvas(point);
+    if (!d.stick) input::add_look((p - d.last) * kLookPerUnit);
+    d.last = p;
+    if (d.stick) update_stick();
+}
+
+void Controls::release(std::int64_t pointer) {
+    if (drags_.erase(pointer)) update_stick();
+}
+
+void Controls::turn(Vec2 pixels) { input::add_look(Vec2(pixels.x, -pixels.y) * kLookPerPixel); }
+
+void Controls::key(Key key, bool down) {
+    bool& held = held_[int(key)];
+    if (held == down) return;  // key repeat
+    held = down;
+    if (key == Key::run)
+        input::set_running(down);
+    else
+        update_stick();
+}
+
+void Controls::release_all() {
+    drags_.clear();
+    for (bool& h : held_) h = false;
+    input::set_running(false);
+    update_stick();
+}
+
+Vec2 Controls::keys_stick() const {
+    const Vec2 v(float(held_[int(Key::right)]) - float(held_[int(Key::left)]),
+                 float(held_[int(Key::forward)]) - float(held_[int(Key::back)]));
+    const float length = glm::length(v);
+    return length > 1 ? v / length : v;
+}
+
+void Controls::update_stick() {
+    Vec2 v = keys_stick();
+    // The earliest drag on the stick's half wins over the keys.
+    for (const auto& [id, d] : drags_) {
+        if (!d.stick) continue;
+        v = (d.last - d.start) / kStickReach;
+        const float length = glm::length(v);
+        if (length > 1) v /= length;
+        break;
+    }
+    if (v == stick_) return;
+    stick_ = v;
+    input::set_stick(v);
+}
+
+}  // namespace vd::window

@@ -1,0 +1,70 @@
+#include "platform/window/display.h"
+
+#include "platform/app/frame.h"
+#include "platform/core/log.h"
+#include "platform/ui/touch.h"
+
+namespace vd::window {
+
+std::unique_ptr<Display> Display::open(const Options& options, std::string& error) {
+    std::unique_ptr<Display> d(new Display());
+    if (!d->window_.open(options)) {
+        error = d->window_.error();
+        return nullptr;
+    }
+    d->renderer_ = render::make_gl_renderer(error);
+    if (!d->renderer_) return nullptr;
+    render::install_console();
+    d->attach();
+    return d;
+}
+
+void Display::attach() {
+    window_.make_current();
+    renderer_->resize(window_.pixels());
+    render::set_current_renderer(renderer_.get());
+    set_frame_hooks({.input =
+                         [this] {
+                             window_.pump();
+                             ui::deliver_input();
+                         },
+                     .render =
+                         [this] {
+                             renderer_->resize(window_.pixels());
+                             renderer_->draw();
+                             window_.swap();
+                         }});
+}
+
+Display::~Display() {
+    if (render::current_renderer() == renderer_.get()) render::set_current_renderer(nullptr);
+    // The headless hooks, as install_platform() sets them.
+    set_frame_hooks({.input = [] { ui::deliver_input(); }, .render = {}});
+    renderer_.reset();  // before its context goes with the window
+}
+
+bool run_windowed(const Options& options, std::function<void()> on_pause, std::function<void(bool focused)> on_focus) {
+    std::string error;
+    auto display = Display::open(options, error);
+    if (!display) {
+        log("window: {}; running headless", error);
+        return false;
+    }
+    display->window().set_handlers({std::move(on_pause), std::move(on_focus)});
+    Pacer pacer;
+    while (!quit_requested()) {
+        run_frame();
+        pacer.pace();
+    }
+    return true;
+}
+
+std::unique_ptr<Display> open_offscreen(Size size, std::string& error) {
+    Options options;
+    options.size = size;
+    options.offscreen = true;
+    options.vsync = false;
+    return Display::open(options, error);
+}
+
+}  // namespace vd::window

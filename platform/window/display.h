@@ -1,0 +1,49 @@
+#pragma once
+// A window with its renderer, wired into the frame: the frame's input step pumps the window's
+// events and then routes the taps (ui::deliver_input), its render step draws and swaps. The
+// renderer is the current one, so the console's `screenshot FILE` and F12 use it.
+//
+//   run_windowed(options, on_pause, on_focus)
+//       windowed play: opens the window, runs frames paced at 60 per second until
+//       quit_requested(), closes it. False, after one log line, when no window or GL context can
+//       be had: the caller then runs headless. on_pause runs on Escape, on_focus when the window
+//       loses (false) or regains (true) focus.
+//   open_offscreen(size, error)
+//       an offscreen display (no screen needed) for screenshots of a headless run; null, with
+//       the reason, when there is no GL at all
+//   Display::open(options, error)   either, by the options
+//
+// Closing a display (its destructor) puts back the headless frame hooks and renderer.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/render/renderer.h"
+#include "platform/window/pace.h"
+#include "platform/window/window.h"
+
+namespace vd::window {
+
+class Display {
+public:
+    static std::unique_ptr<Display> open(const Options& options, std::string& error);
+    ~Display();
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    Window& window() { return window_; }
+    render::Renderer& renderer() { return *renderer_; }
+    // Sets the frame hooks and the current renderer again: after a new process was started
+    // (install_platform sets its own hooks).
+    void attach();
+
+private:
+    Display() = default;
+    Window window_;
+    std::unique_ptr<render::Renderer> renderer_;
+};
+
+bool run_windowed(const Options& options, std::function<void()> on_pause, std::function<void(bool focused)> on_focus);
+std::unique_ptr<Display> open_offscreen(Size size, std::string& error);
+
+}  // namespace vd::window

@@ -1,0 +1,228 @@
+// The SDL2 backend of the window.
+#include "platform/window/window.h"
+
+#include <SDL.h>
+#include <fmt/chrono.h>
+
+#include <GLES3/gl3.h>
+#include <charconv>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/app/frame.h"
+#include "platform/core/log.h"
+
+namespace vd::window {
+namespace {
+
+std::optional<Key> key_of(SDL_Scancode code) {
+    // Scancodes: the same physical keys whatever the keyboard layout.
+    switch (code) {
+        case SDL_SCANCODE_W: case SDL_SCANCODE_UP: return Key::forward;
+        case SDL_SCANCODE_S: case SDL_SCANCODE_DOWN: return Key::back;
+        case SDL_SCANCODE_A: case SDL_SCANCODE_LEFT: return Key::left;
+        case SDL_SCANCODE_D: case SDL_SCANCODE_RIGHT: return Key::right;
+        case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT: return Key::run;
+        default: return std::nullopt;
+    }
+}
+
+void save_screenshot() {
+    render::Renderer* r = render::current_renderer();
+    if (!r) return;
+    const std::time_t now = std::time(nullptr);
+    const std::string path = fmt::format("vardenhal-{:%Y%m%d-%H%M%S}.png", fmt::localtime(now));
+    std::string error;
+    if (r->screenshot(path, error))
+        log("window: screenshot {}", path);
+    else
+        log("window: no screenshot: {}", error);
+}
+
+}  // namespace
+
+std::optional<Size> parse_size(std::string_view text) {
+    const auto x = text.find_first_of("xX");
+    if (x == std::string_view::npos) return std::nullopt;
+    Size s;
+    const auto w = std::from_chars(text.data(), text.data() + x, s.width);
+    const auto h = std::from_chars(text.data() + x + 1, text.data() + text.size(), s.height);
+    if (w.ec != std::errc() || w.ptr != text.data() + x || h.ec != std::errc() || h.ptr != text.data() + text.size())
+        return std::nullopt;
+    if (s.width < 1 || s.height < 1 || s.width > 16384 || s.height > 16384) return std::nullopt;
+    return s;
+}
+
+Window::~Window() { close(); }
+
+bool Window::open(const Options& options) {
+    close();
+    error_.clear();
+    if (options.offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // Fingers are handled as fingers: the mouse events SDL makes from them are dropped below,
+    // and the mouse makes no fingers.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error_ = fmt::format("no display: {}", SDL_GetError());
+        return false;
+    }
+    video_ = true;
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               options.size.width, options.size.height, flags);
+    if (!window_) {
+        error_ = fmt::format("no window: {}", SDL_GetError());
+        close();
+        return false;
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_ || SDL_GL_MakeCurrent(window_, context_) != 0) {
+        error_ = fmt::format("no OpenGL ES 3.0 context: {}", SDL_GetError());
+        close();
+        return false;
+    }
+    GLint major = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    if (major < 3) {
+        const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        error_ = fmt::format("no OpenGL ES 3.0 context: got \"{}\"", version ? version : "nothing");
+        close();
+        return false;
+    }
+    // Adaptive vsync where there is one, else plain; pace() keeps 60 fps either way.
+    if (options.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    if (!options.vsync) SDL_GL_SetSwapInterval(0);
+    const Size p = points();
+    controls_.set_view(Vec2(float(p.width), float(p.height)));
+    return true;
+}
+
+void Window::close() {
+    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    context_ = nullptr;
+    if (window_) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    // SDL counts each start of the video subsystem: only this window's own goes.
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_ = false;
+    right_held_ = false;
+}
+
+Size Window::points() const {
+    Size s;
+    if (window_) SDL_GetWindowSize(window_, &s.width, &s.height);
+    return s;
+}
+
+Size Window::pixels() const {
+    Size s;
+    if (window_) SDL_GL_GetDrawableSize(window_, &s.width, &s.height);
+    return s;
+}
+
+bool Window::fullscreen() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+void Window::set_fullscreen(bool on) {
+    if (window_ && SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        log("window: fullscreen {}: {}", on ? "on" : "off", SDL_GetError());
+}
+
+void Window::make_current() {
+    if (window_ && context_) SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+}
+
+void Window::swap() {
+    if (window_) SDL_GL_SwapWindow(window_);
+}
+
+void Window::pump() {
+    if (!window_) return;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                quit_application();
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                controls_.release_all();
+                if (handlers_.focus) handlers_.focus(false);
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    controls_.release_all();
+                    if (right_held_) SDL_SetRelativeMouseMode(SDL_FALSE);
+                    right_held_ = false;
+                    if (handlers_.focus) handlers_.focus(false);
+                } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                    if (handlers_.focus) handlers_.focus(true);
+                } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    const Size p = points();
+                    controls_.set_view(Vec2(float(p.width), float(p.height)));
+                }
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                const bool down = e.type == SDL_KEYDOWN;
+                if (auto k = key_of(e.key.keysym.scancode)) controls_.key(*k, down);
+                if (!down || e.key.repeat) break;
+                if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && handlers_.pause) handlers_.pause();
+                if (e.key.keysym.scancode == SDL_SCANCODE_F11) set_fullscreen(!fullscreen());
+                if (e.key.keysym.scancode == SDL_SCANCODE_F12) save_screenshot();
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                if (e.button.which == SDL_TOUCH_MOUSEID) break;
+                const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+                if (e.button.button == SDL_BUTTON_LEFT) {
+                    if (down)
+                        controls_.press(kMousePointer, Vec2(float(e.button.x), float(e.button.y)));
+                    else
+                        controls_.release(kMousePointer);
+                } else if (e.button.button == SDL_BUTTON_RIGHT) {
+                    right_held_ = down;
+                    // The cursor stays put and hidden while the view turns.
+                    SDL_SetRelativeMouseMode(down ? SDL_TRUE : SDL_FALSE);
+                }
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                if (right_held_) controls_.turn(Vec2(float(e.motion.xrel), float(e.motion.yrel)));
+                if (e.motion.state & SDL_BUTTON_LMASK)
+                    controls_.drag(kMousePointer, Vec2(float(e.motion.x), float(e.motion.y)));
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+                const Size p = points();
+                // Finger positions come as fractions of the window.
+                const Vec2 at(e.tfinger.x * float(p.width), e.tfinger.y * float(p.height));
+                if (e.type == SDL_FINGERDOWN)
+                    controls_.press(std::int64_t(e.tfinger.fingerId), at);
+                else if (e.type == SDL_FINGERMOTION)
+                    controls_.drag(std::int64_t(e.tfinger.fingerId), at);
+                else
+                    controls_.release(std::int64_t(e.tfinger.fingerId));
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+}  // namespace vd::window

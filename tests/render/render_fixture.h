@@ -1,0 +1,87 @@
+#pragma once
+// An offscreen GL display shared by a test suite (opening one costs about 0.2 s), a new game
+// process for each test, and pictures read back through screenshot files.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/game.h"
+#include "platform/app/frame.h"
+#include "platform/app/process.h"
+#include "platform/render/components.h"
+#include "platform/render/picture.h"
+#include "platform/scene/world.h"
+#include "platform/window/display.h"
+
+namespace vd::test {
+
+struct Rgb {
+    int r, g, b;
+};
+
+class RenderTest : public ::testing::Test {
+protected:
+    static constexpr render::Size kSize{320, 180};
+
+    static void SetUpTestSuite() {
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);  // hermetic: no cache from an earlier run
+        display() = window::open_offscreen(kSize, open_error());
+    }
+    static void TearDownTestSuite() { display().reset(); }
+
+    void SetUp() override {
+        if (!display()) GTEST_SKIP() << "no GL context can be created on this machine: " << open_error();
+        game::install();
+        ProcessOptions options;
+        options.seed = 1;
+        start_process(options);
+        display()->attach();
+    }
+
+    static render::Renderer& renderer() { return display()->renderer(); }
+
+    // The frame drawn now, as a PNG round trip (top row first).
+    static render::Picture shot(const std::string& name) {
+        renderer().draw();
+        const std::string path = ::testing::TempDir() + name + ".png";
+        std::string error;
+        EXPECT_TRUE(renderer().screenshot(path, error)) << error;
+        auto p = render::read_picture(path, error);
+        EXPECT_TRUE(p) << error;
+        return p ? *p : render::Picture{};
+    }
+    static Rgb at(const render::Picture& p, int x, int y) {
+        const auto* px = p.pixel(x, y);
+        return {px[0], px[1], px[2]};
+    }
+    static bool reddish(Rgb c) { return c.r > 80 && c.g < c.r / 3 && c.b < c.r / 3; }
+
+    // An object with a camera at the origin looking forward (+z).
+    static Object camera() {
+        Object cam = world().create("Camera");
+        cam.add<render::Camera>();
+        return cam;
+    }
+    static Object box(const char* name, Vec3 position, Color color, Vec3 size = Vec3(1), std::string texture = {}) {
+        Object o = world().create(name);
+        o.set_position(position);
+        auto* mesh = o.add<render::Mesh>();
+        mesh->size = size;
+        mesh->color = color;
+        mesh->texture = std::move(texture);
+        return o;
+    }
+
+    static std::unique_ptr<window::Display>& display() {
+        static std::unique_ptr<window::Display> d;
+        return d;
+    }
+    static std::string& open_error() {
+        static std::string e;
+        return e;
+    }
+};
+
+}  // namespace vd::test
