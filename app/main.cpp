@@ -13,6 +13,7 @@
 #include "platform/app/console.h"
 #include "platform/app/frame.h"
 #include "platform/app/process.h"
+#include "platform/audio/system.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/scene/resources.h"
@@ -80,12 +81,19 @@ int main(int argc, char** argv) {
     app.add_option("--log", log_file, "Also append the log to this file");
     app.add_option("--content", content, "The content folder (scenes, templates, resources)");
     app.add_option("--ads", ads, "The simulated ad network, e.g. \"fill=0 delay=0.5 outcome=close\"");
+    bool mute = false;
+    app.add_flag("--mute", mute, "No sound");
     CLI11_PARSE(app, argc, argv);
 
     vd::ProcessOptions options;
     if (*seed_option) options.seed = seed;
     if (*clock_option) options.clock_start = clock_start;
     options.content = content;
+    // The log goes to standard output from the start, so that what start-up finds (no sound
+    // device, a bad file) is seen.
+    vd::add_log_sink(vd::stdout_sink());
+    if (!log_file.empty()) vd::add_log_sink(vd::file_sink(log_file));
+    if (mute || headless) vd::audio::configure({vd::audio::Output::Silent, ""});
     game::install();
     vd::start_process(options);
     if (!ads.empty()) {
@@ -97,8 +105,6 @@ int main(int argc, char** argv) {
         vd::ads::configure(parsed.settings);
     }
 
-    vd::add_log_sink(vd::stdout_sink());
-    if (!log_file.empty()) vd::add_log_sink(vd::file_sink(log_file));
     if (!headless) vd::log_line("vardenhal: running headless: this build has no window yet");
 
     if (!vd::world().load_now(scene)) {

@@ -7,6 +7,7 @@
 #include "platform/ads/ads.h"
 #include "platform/app/frame.h"
 #include "platform/app/process.h"
+#include "platform/audio/system.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/scene/world.h"
@@ -15,6 +16,7 @@
 namespace game::test {
 
 inline void start_game_process(std::uint64_t seed = 1) {
+    vd::audio::configure({vd::audio::Output::Silent, ""});  // tests make no noise
     game::install();
     vd::ProcessOptions options;
     options.seed = seed;

@@ -21,9 +21,8 @@ struct Played {
     }
 };
 
-Played play(const std::string& script, const std::string& options) {
-    const std::string command = std::string(VARDENHAL_EXE) + " --headless --scene SampleScene " + options +
-                                " --script " + VD_TESTS_DIR + "/" + script + " 2>&1";
+Played run_game(const std::string& arguments) {
+    const std::string command = std::string(VARDENHAL_EXE) + " " + arguments + " 2>&1";
     Played run;
     FILE* out = popen(command.c_str(), "r");
     if (!out) return run;
@@ -39,6 +38,10 @@ Played play(const std::string& script, const std::string& options) {
     }
     run.status = pclose(out);
     return run;
+}
+
+Played play(const std::string& script, const std::string& options) {
+    return run_game("--headless --scene SampleScene " + options + " --script " + VD_TESTS_DIR + "/" + script);
 }
 
 TEST(Scripts, the_win_script_rescues_the_player_and_ends_in_the_main_menu) {
@@ -72,6 +75,20 @@ TEST(Scripts, the_lose_script_drives_the_ghost_off_for_a_minute_then_is_caught) 
     for (const auto& a : run.answers)
         if (a.value("state", "") == "NewBehaviourScript") spent = a["bullets"] == 0;
     EXPECT_TRUE(spent);
+}
+
+TEST(Autoplay, the_bot_plays_from_the_menu_to_the_rescue_and_tells_its_story) {
+    // Videos answer at once here; the bot's goals, taps and outcome are the same as with a delay.
+    const Played run = run_game("--headless --autoplay --seed 3 --ads delay=0");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.logged("autoplay: pressing Play"));
+    EXPECT_TRUE(run.logged("autoplay: took Letter"));
+    EXPECT_TRUE(run.logged("autoplay: installed the battery"));
+    EXPECT_TRUE(run.logged("autoplay: installed the satellite key"));
+    EXPECT_TRUE(run.logged("Message: You are saved!!! You win!"));
+    bool heading = false;
+    for (const auto& line : run.log) heading |= line.rfind("autoplay: heading for ", 0) == 0;
+    EXPECT_TRUE(heading);
 }
 
 TEST(Scripts, the_same_seed_and_script_replay_the_same_story) {
