@@ -17,10 +17,10 @@ namespace {
 
 std::shared_ptr<const Clip> load_wav(const std::string& name) {
     const std::string path = resources().path("sounds", name, ".wav");
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav_format;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &buffer, &length)) {
+    if (!SDL_LoadWAV(path.c_str(), &wav_format, &buffer, &length)) {
         // A missing sound is reported and plays as silence: the game goes on, and every
         // comparison by clip name still holds.
         log("no sound \"{}\" ({})", name, SDL_GetError());
@@ -30,10 +30,10 @@ std::shared_ptr<const Clip> load_wav(const std::string& name) {
     }
     auto clip = std::make_shared<Clip>();
     clip->name = name;
-    clip->rate = spec.freq;
+    clip->rate = wav_format.freq;
     // Mono 16-bit is what the game's own tool writes; mix down anything else.
-    const int channels = std::max<int>(1, spec.channels);
-    if (spec.format == AUDIO_S16LSB) {
+    const int channels = std::max<int>(1, wav_format.channels);
+    if (wav_format.format == AUDIO_S16LSB) {
         const auto* s = reinterpret_cast<const std::int16_t*>(buffer);
         const std::size_t frames = length / 2 / channels;
         clip->samples.resize(frames);
@@ -42,7 +42,7 @@ std::shared_ptr<const Clip> load_wav(const std::string& name) {
             for (int c = 0; c < channels; ++c) sum += s[i * channels + c];
             clip->samples[i] = std::int16_t(sum / channels);
         }
-    } else if (spec.format == AUDIO_U8) {
+    } else if (wav_format.format == AUDIO_U8) {
         const std::size_t frames = length / channels;
         clip->samples.resize(frames);
         for (std::size_t i = 0; i < frames; ++i) clip->samples[i] = std::int16_t((int(buffer[i * channels]) - 128) << 8);

@@ -32,7 +32,7 @@ constexpr MadeSound kSounds[] = {
 };
 
 struct Wav {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec format{};
     std::vector<std::int16_t> samples;
     bool loaded = false;
 };
@@ -41,7 +41,7 @@ Wav load(const std::string& path) {
     Wav wav;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path.c_str(), &wav.spec, &buffer, &length)) return wav;
+    if (!SDL_LoadWAV(path.c_str(), &wav.format, &buffer, &length)) return wav;
     wav.loaded = true;
     const auto* s = reinterpret_cast<const std::int16_t*>(buffer);
     wav.samples.assign(s, s + length / 2);
@@ -61,10 +61,10 @@ TEST(GeneratedSounds, each_is_a_short_mono_16_bit_clip_that_can_be_heard) {
         const std::string path = made("sounds", sound.name, ".wav");
         const Wav wav = load(path);
         ASSERT_TRUE(wav.loaded) << path << ": " << SDL_GetError();
-        EXPECT_EQ(wav.spec.channels, 1);
-        EXPECT_EQ(wav.spec.format, AUDIO_S16LSB);
-        EXPECT_EQ(wav.spec.freq, 22050);
-        EXPECT_NEAR(double(wav.samples.size()) / wav.spec.freq, sound.seconds, 0.01);
+        EXPECT_EQ(wav.format.channels, 1);
+        EXPECT_EQ(wav.format.format, AUDIO_S16LSB);
+        EXPECT_EQ(wav.format.freq, 22050);
+        EXPECT_NEAR(double(wav.samples.size()) / wav.format.freq, sound.seconds, 0.01);
         EXPECT_LT(std::filesystem::file_size(path), 200'000u);
         EXPECT_GT(rms(wav.samples), 0.03);
     }
