@@ -9,6 +9,7 @@
 #include "app/game.h"
 #include "platform/app/frame.h"
 #include "platform/app/process.h"
+#include "platform/render/components.h"
 #include "platform/scene/world.h"
 #include "platform/window/display.h"
 
@@ -66,5 +67,24 @@ void BM_FrameWithStartView(benchmark::State& state) {
     report(state, *display);
 }
 BENCHMARK(BM_FrameWithStartView)->Unit(benchmark::kMillisecond);
+
+// A mesh that stands still appearing (and the last one going): the maze's static batches are
+// sorted and uploaded anew.
+void BM_RebuildStaticBatches(benchmark::State& state) {
+    auto display = open_start_view(state);
+    if (!display) return;
+    vd::Object last;
+    for (auto _ : state) {
+        if (last) vd::world().destroy(last);
+        vd::world().flush_destroys();
+        last = vd::world().create("Marker");
+        last.set_position({497.5f, 1, 505});
+        last.add<vd::render::Mesh>();
+        display->renderer().draw();
+        glFinish();
+    }
+    report(state, *display);
+}
+BENCHMARK(BM_RebuildStaticBatches)->Unit(benchmark::kMillisecond);
 
 }  // namespace

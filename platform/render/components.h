@@ -4,7 +4,9 @@
 //   Camera       the view: field of view, near and far clip planes (world units)
 //   Light        a point or spot light; its enabled switch is the light's on/off switch
 //   TorchLight   a flickering glow (the ghost's aura, the muzzle flash); on/off and intensity
-//   Mesh         a simple shape with a colour and an optional texture
+//   Mesh         a simple shape with a colour and an optional texture. One that stands still
+//                (fixed_in_place) is drawn from a batch built when it appears: its shape, size,
+//                colour and texture are read then; moving it makes it a mesh drawn on its own.
 #include <cstddef>
 #include <cstdint>
 #include <string>

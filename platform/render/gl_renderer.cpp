@@ -16,12 +16,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <filesystem>
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <map>
-#include <set>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 
@@ -109,15 +110,16 @@ uniform vec4 u_light_direction[8];  // spot: xyz and the cosine of half its angl
 out vec4 o_color;
 void main() {
     vec4 albedo = texture(u_texture, v_uv) * v_color;
-    albedo.rgb = pow(albedo.rgb, vec3(2.2));  // colours are sRGB; light adds up in linear units
+    albedo.rgb *= albedo.rgb;  // sRGB colours to linear (gamma 2: a square, not a pow)
     vec3 n = normalize(v_normal);
     vec3 light = u_ambient;
     for (int i = 0; i < 8; ++i) {
         if (i >= u_light_count) break;
         vec3 to = u_light_position[i].xyz - v_world;
-        float d = length(to);
         float range = u_light_position[i].w;
-        if (d >= range) continue;
+        float d2 = dot(to, to);
+        if (d2 >= range * range) continue;
+        float d = sqrt(d2);
         vec3 l = to / max(d, 1e-4);
         float fall = 1.0 - d / range;
         fall *= fall;
@@ -130,7 +132,7 @@ void main() {
     }
     float d = distance(v_world, u_eye) * u_fog_density;
     float fog = exp(-d * d);
-    o_color = vec4(pow(mix(u_fog_color, albedo.rgb * light, fog), vec3(1.0 / 2.2)), 1.0);
+    o_color = vec4(sqrt(mix(u_fog_color, albedo.rgb * light, fog)), 1.0);  // back to sRGB
 }
 )";
 
@@ -249,6 +251,11 @@ struct Planes {
     }
 };
 
+// Whether anything a light reaches can be in view: every fragment pays for each light sent.
+bool lights_view(Vec3 position, float range, const Planes& frustum) {
+    return range > 0 && frustum.sees({position - Vec3(range), position + Vec3(range)});
+}
+
 float flicker_noise(float t) {
     // Three incommensurate waves: an irregular flutter in [0, 1] with no visible period.
     const float s = std::sin(t * 13.0f) * 0.5f + std::sin(t * 7.3f + 1.7f) * 0.3f + std::sin(t * 23.1f + 0.4f) * 0.2f;
@@ -316,6 +323,7 @@ private:
         std::size_t first = 0;  // in the static instance buffer
         std::size_t count = 0;
         Aabb bounds;
+        bool big = false;  // outgrows a chunk
     };
     struct LightSlot {
         Vec4 position;   // xyz, range
@@ -330,7 +338,7 @@ private:
     GLuint texture(const std::string& name);
     void draw_instances(const ShapeBuffers& s, GLuint instances, std::size_t first, std::size_t count, GLuint tex);
     void draw_scene();
-    std::vector<LightSlot> gather_lights(Vec3 eye, float far) const;
+    std::vector<LightSlot> gather_lights(Vec3 eye, const Planes& frustum) const;
     void draw_interface();
     void draw_part(Component& c, const ui::Box& box, bool pictures);
     void ui_quad(Vec2 min, Vec2 max, Vec2 uv_min, Vec2 uv_max, const Color& c, GLuint tex);
@@ -355,6 +363,7 @@ private:
 
     GLuint static_instances_ = 0;
     std::vector<Batch> batches_;
+    std::vector<std::pair<float, const Batch*>> visible_;  // this frame's, by distance
     std::uint64_t built_epoch_ = ~std::uint64_t(0);
     GLuint dynamic_instances_ = 0;
     std::vector<Instance> scratch_;
@@ -530,7 +539,9 @@ GLuint GlRenderer::texture(const std::string& name) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture->width, picture->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      picture->rgba.data());
         glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        // Bilinear in the nearest level: half the fetches of trilinear, which software
+        // rasterisers feel.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -568,7 +579,8 @@ void GlRenderer::rebuild_batches() {
     const Entry* previous = nullptr;
     for (const Entry& e : entries) {
         if (!previous || previous->key != e.key)
-            batches_.push_back({std::get<2>(e.key), std::get<3>(e.key), instances.size(), 0, {}});
+            batches_.push_back({std::get<2>(e.key), std::get<3>(e.key), instances.size(), 0, {},
+                                std::get<0>(e.key) == INT32_MIN});
         previous = &e;
         instances.push_back(e.instance);
         batches_.back().count++;
@@ -596,14 +608,14 @@ void GlRenderer::draw_instances(const ShapeBuffers& s, GLuint instances, std::si
     stats_.triangles += std::int64_t(s.triangles) * std::int64_t(count);
 }
 
-std::vector<GlRenderer::LightSlot> GlRenderer::gather_lights(Vec3 eye, float far) const {
+std::vector<GlRenderer::LightSlot> GlRenderer::gather_lights(Vec3 eye, const Planes& frustum) const {
     std::vector<LightSlot> lights;
     lights.push_back({Vec4(eye, kViewerGlowRange), Vec4(kViewerGlow, 0), Vec4(0, 0, 0, -2), -1e30f});
     for (const render::Light* l : live_lights()) {
         const Object o = l->object();
         const Vec3 p = o.position();
+        if (!lights_view(p, l->range, frustum)) continue;
         const float order = distance(p, eye) - l->range;
-        if (order > far || l->range <= 0) continue;
         const Vec3 c = Vec3(l->color.r, l->color.g, l->color.b) * l->intensity;
         const float cosine = l->spot_angle > 0 ? std::cos(glm::radians(std::min(l->spot_angle, 179.0f) * 0.5f)) : -2.0f;
         lights.push_back({Vec4(p, l->range), Vec4(c, 0), Vec4(o.forward(), cosine), order});
@@ -612,8 +624,8 @@ std::vector<GlRenderer::LightSlot> GlRenderer::gather_lights(Vec3 eye, float far
     for (const TorchLight* l : live_torches()) {
         const Object o = l->object();
         const Vec3 p = o.position();
+        if (!lights_view(p, l->range, frustum)) continue;
         const float order = distance(p, eye) - l->range;
-        if (order > far || l->range <= 0) continue;
         // Each torch flutters on its own.
         const float phase = float(o.id().index % 97) * 0.37f;
         const float strength = l->intensity * kTorchGain * (1 - std::clamp(l->flicker, 0.0f, 1.0f) * flicker_noise(t + phase));
@@ -656,12 +668,13 @@ void GlRenderer::draw_scene() {
     glUniform3fv(u_ambient_, 1, glm::value_ptr(kAmbient));
     // The fog is the camera's background (black in the game's scenes), so the far clip never
     // shows as an edge against it.
-    const Vec3 fog = glm::pow(Vec3(camera->background.r, camera->background.g, camera->background.b), Vec3(2.2f));
+    const Vec3 background(camera->background.r, camera->background.g, camera->background.b);
+    const Vec3 fog = background * background;  // linear, as the shader's colours
     glUniform3fv(u_fog_color_, 1, glm::value_ptr(fog));
     glUniform1f(u_fog_density_, kFogReach / far);
     glUniform1i(u_world_texture_, 0);
     glActiveTexture(GL_TEXTURE0);
-    const auto lights = gather_lights(eye, far);
+    const auto lights = gather_lights(eye, frustum);
     Vec4 positions[kMaxLights], colors[kMaxLights], directions[kMaxLights];
     for (std::size_t i = 0; i < lights.size(); ++i) {
         positions[i] = lights[i].position;
@@ -674,9 +687,17 @@ void GlRenderer::draw_scene() {
     glUniform4fv(u_light_direction_, kMaxLights, glm::value_ptr(directions[0]));
 
     stats_.batches = int(batches_.size());
+    // Nearest first: the depth test then spares the shading of what lies behind.
+    visible_.clear();
     for (const Batch& b : batches_) {
         if (!frustum.sees(b.bounds)) continue;
-        draw_instances(shape(b.shape), static_instances_, b.first, b.count, b.texture);
+        // The ground, a batch bigger than any chunk, goes last: walls hide much of it.
+        const Vec3 nearest = glm::clamp(eye, b.bounds.min, b.bounds.max);
+        visible_.emplace_back(b.big ? 1e30f : glm::distance(nearest, eye), &b);
+    }
+    std::sort(visible_.begin(), visible_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [d, b] : visible_) {
+        draw_instances(shape(b->shape), static_instances_, b->first, b->count, b->texture);
         stats_.batches_drawn++;
     }
 

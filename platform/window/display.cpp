@@ -40,7 +40,9 @@ Display::~Display() {
     if (render::current_renderer() == renderer_.get()) render::set_current_renderer(nullptr);
     // The headless hooks, as install_platform() sets them.
     set_frame_hooks({.input = [] { ui::deliver_input(); }, .render = {}});
-    renderer_.reset();  // before its context goes with the window
+    // Its GL objects go in its own context, before the window takes that with it.
+    window_.make_current();
+    renderer_.reset();
 }
 
 bool run_windowed(const Options& options, std::function<void()> on_pause, std::function<void(bool focused)> on_focus) {

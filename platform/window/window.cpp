@@ -58,11 +58,21 @@ Window::~Window() { close(); }
 bool Window::open(const Options& options) {
     close();
     error_.clear();
-    if (options.offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 1);
     // Fingers are handled as fingers: the mouse events SDL makes from them are dropped below,
     // and the mouse makes no fingers.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // SDL reads its driver from the environment as it starts; a later window is not held to it.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const std::optional<std::string> saved = driver ? std::optional<std::string>(driver) : std::nullopt;
+    if (options.offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (options.offscreen) {
+        if (saved)
+            setenv("SDL_VIDEODRIVER", saved->c_str(), 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
+    }
+    if (!started) {
         error_ = fmt::format("no display: {}", SDL_GetError());
         return false;
     }

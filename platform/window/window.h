@@ -15,8 +15,9 @@
 //   swap()          shows the frame drawn
 //   make_current()  its GL context becomes the current one again
 //
-// Options::offscreen uses SDL's offscreen video driver (it sets SDL_VIDEODRIVER before SDL
-// starts): a real GL context with no display, for tests and screenshots.
+// Options::offscreen uses SDL's offscreen video driver (SDL_VIDEODRIVER=offscreen while SDL
+// starts): a real GL context with no display, for tests and screenshots. Otherwise SDL picks
+// the driver, or SDL_VIDEODRIVER names it.
 #include <functional>
 #include <optional>
 #include <string>

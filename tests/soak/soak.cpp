@@ -17,6 +17,7 @@
 #include "platform/ads/ads.h"
 #include "platform/app/frame.h"
 #include "platform/app/process.h"
+#include "platform/audio/system.h"
 #include "platform/core/log.h"
 #include "platform/scene/world.h"
 #include "platform/ui/layout.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     app.add_option("--slack-mb", slack);
     CLI11_PARSE(app, argc, argv);
 
+    vd::audio::configure({vd::audio::Output::Silent, ""});
     game::install();
     vd::ProcessOptions options;
     options.seed = seed;
