@@ -115,11 +115,17 @@ int main(int argc, char** argv) {
     // already sees it running (later loads start in the frame after the load).
     vd::world().run_starts();
 
-    if (!script.empty()) return run_script(script);
-    if (play_bot) return autoplay().outcome == game::Outcome::Won ? 0 : 3;
-
-    const long count = frames < 0 ? 600 : frames;
-    for (long i = 0; i < count && !vd::quit_requested(); ++i) vd::run_frame();
-    vd::log("vardenhal: ran {} frames; scene \"{}\"", count, vd::world().scene_name());
-    return 0;
+    int status = 0;
+    if (!script.empty()) {
+        status = run_script(script);
+    } else if (play_bot) {
+        status = autoplay().outcome == game::Outcome::Won ? 0 : 3;
+    } else {
+        const long count = frames < 0 ? 600 : frames;
+        long i = 0;
+        for (; i < count && !vd::quit_requested(); ++i) vd::run_frame();
+        vd::log("vardenhal: ran {} frames; scene \"{}\"", i, vd::world().scene_name());
+    }
+    vd::stop_process();
+    return status;
 }

@@ -7,11 +7,14 @@
 #include "objectives/reward_script.h"
 #include "objectives/satellite_script.h"
 #include "objectives/shoot.h"
+#include "platform/android/android.h"
 #include "platform/app/console.h"
 #include "platform/scene/fields_json.h"
 #include "platform/scene/world.h"
 #include "player/new_behaviour_script.h"
+#include "screens/ad_manager_script.h"
 #include "screens/game_over.h"
+#include "screens/get_reward.h"
 #include "screens/start_menu.h"
 
 namespace game {
@@ -141,6 +144,27 @@ json reward_state() {
     return {{"count", r->count}, {"down", r->down}, {"scale", vd::to_json(r->object().local_scale())}};
 }
 
+json ad_manager_state() {
+    const AdManagerScript* a = instance<AdManagerScript>();
+    json out = {{"found", a != nullptr}};
+    const char* states[] = {"idle", "loading", "ready", "playing"};
+    out["video"] = {{"state", states[int(vd::ads::video().state())]}, {"message", vd::ads::video().message()}};
+    if (a) out["kept_across_loads"] = vd::world().node(a->object().id())->persistent;
+    return out;
+}
+
+json get_reward_state() {
+    const GetReward* g = instance<GetReward>();
+    if (!g) return {{"found", false}};
+    json refs;
+    for (const auto& [name, o] : std::initializer_list<std::pair<const char*, vd::Object>>{
+             {"dropdown", g->dropdown}, {"player", g->player}, {"message", g->message}, {"container", g->container},
+             {"axe", g->axe}, {"battery", g->battery}, {"satkey", g->satkey}, {"weapon", g->weapon},
+             {"compass", g->compass}, {"camera_ir", g->camera_ir}})
+        refs[name] = present(o);
+    return {{"found", true}, {"started", g->started()}, {"references", refs}};
+}
+
 json start_menu_state() {
     json out = {{"pub_unix", StartMenu::shared.pub_unix}};
     if (const StartMenu* m = instance<StartMenu>()) out["instance"] = {{"bannerView", banner(m->bannerView)}};
@@ -161,13 +185,20 @@ json game_over_state() {
 
 void install_state_console() {
     vd::add_console_setup([](vd::Console& console) {
+        console.add("toasts", [](std::string_view) -> json {
+            vd::android::flush_ui();  // what the user-interface thread has been asked to show so far
+            json out = json::array();
+            for (const auto& t : vd::android::toasts()) out.push_back(t.text);
+            return {{"toasts", out}};
+        });
         console.add("state", [](std::string_view name) -> json {
             static const std::map<std::string, json (*)(), std::less<>> states = {
                 {"NewBehaviourScript", player_state}, {"GhostController", ghost_state},
                 {"SatelliteScript", satellite_state}, {"AircraftController", aircraft_state},
                 {"Shoot", shoot_state},               {"FonduScript", fondu_state},
                 {"RewardScript", reward_state},       {"StartMenu", start_menu_state},
-                {"GameOver", game_over_state},
+                {"GameOver", game_over_state},        {"AdManagerScript", ad_manager_state},
+                {"GetReward", get_reward_state},
             };
             auto it = states.find(name);
             if (it == states.end()) {

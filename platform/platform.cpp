@@ -32,6 +32,10 @@ void install_platform() {
         clear_quit();
     });
     ads::install_console();
+    set_process_shutdown([] {
+        ads::reset();
+        android::reset();
+    });
     // Phase 1 of the frame: input events and the taps they make on the on-screen interface.
     set_frame_hooks({.input = [] { ui::deliver_input(); }, .render = {}});
     nav::install_console();

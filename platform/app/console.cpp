@@ -170,7 +170,8 @@ std::optional<json> Console::execute(std::string_view line) {
 
 void Console::run(std::istream& in) {
     std::string line;
-    while (!quit_ && std::getline(in, line)) {
+    // The game may quit too (the menu's Exit): stop reading then.
+    while (!quit_ && !vd::quit_requested() && std::getline(in, line)) {
         if (auto answer = execute(line)) {
             std::fputs(answer->dump(-1, ' ', false, json::error_handler_t::replace).c_str(), stdout);
             std::fputc('\n', stdout);

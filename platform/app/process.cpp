@@ -28,6 +28,21 @@ void set_platform_registration(std::function<void()> register_platform) {
     platform_registration() = std::move(register_platform);
 }
 
+namespace {
+std::function<void()>& shutdown_hook() {
+    static std::function<void()> f;
+    return f;
+}
+}  // namespace
+
+void set_process_shutdown(std::function<void()> shutdown) { shutdown_hook() = std::move(shutdown); }
+
+void stop_process() {
+    reset_world();
+    main_tasks().clear();
+    if (shutdown_hook()) shutdown_hook()();
+}
+
 void start_process(const ProcessOptions& options) {
 #ifdef __GLIBC__
     // The navigation bake's workers would each get a malloc arena of their own, and a long

@@ -23,5 +23,9 @@ void set_game_registration(std::function<void()> register_game);
 
 // A fresh world, clock, seed, resources and class defaults; every component type registered.
 void start_process(const ProcessOptions& options = {});
+// The end of the process: the world and its services go (the sound device is closed), and the
+// services' own threads are stopped and joined.
+void set_process_shutdown(std::function<void()> shutdown);
+void stop_process();
 
 }  // namespace vd

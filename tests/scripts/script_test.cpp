@@ -91,6 +91,46 @@ TEST(Autoplay, the_bot_plays_from_the_menu_to_the_rescue_and_tells_its_story) {
     EXPECT_TRUE(heading);
 }
 
+TEST(Scripts, a_whole_session_goes_from_the_menu_through_a_loss_and_a_win_to_exit) {
+    const Played run = run_game("--headless --seed 5 --ads delay=0 --script " + std::string(VD_TESTS_DIR) + "/session.txt");
+    EXPECT_EQ(run.status, 0);  // Exit quits cleanly, every thread joined
+    std::vector<std::string> scenes;
+    for (const auto& a : run.answers)
+        if (a.contains("scene") && !a.contains("frames")) scenes.push_back(a["scene"]);
+    EXPECT_EQ(scenes, (std::vector<std::string>{"SampleScene", "gameover", "SampleScene", "main"}));
+    EXPECT_TRUE(run.logged("Game Over!"));
+    EXPECT_TRUE(run.logged("Message: You have been successfully teleported!"));
+    EXPECT_TRUE(run.logged("Message: You are saved!!! You win!"));
+    for (const auto& a : run.answers) {
+        if (!a.contains("tapped")) continue;
+        EXPECT_TRUE(a["handled"].get<bool>()) << a.dump();
+    }
+    // Exit came last: the console stopped reading after it.
+    EXPECT_EQ(run.answers.back().value("tapped", ""), "Canvas/Exit");
+}
+
+TEST(Scripts, every_row_of_the_reward_panel_grants_or_refuses_as_it_should) {
+    const Played run = play("rewards.txt", "--seed 5 --ads delay=0");
+    EXPECT_EQ(run.status, 0);
+    // What the player reads, in order: the message line for a grant, the panel's line for a refusal.
+    std::vector<std::string> read;
+    for (const auto& line : run.log)
+        if (line.rfind("Message: ", 0) == 0 && line != "Message: Take the letter in front of you...") read.push_back(line.substr(9));
+    std::vector<std::string> refusals;
+    for (const auto& a : run.answers)
+        if (a.value("path", "") == "Canvas/RewardPanel/Message")
+            for (const auto& c : a["components"])
+                if (c["type"] == "Text") refusals.push_back(c["fields"]["text"]);
+    EXPECT_EQ(read, (std::vector<std::string>{"You got the axe!", "You got the weapon!", "You got the compass!",
+                                              "You got the camera!", "You got the battery!",
+                                              "You have been successfully teleported!", "You got the satellite key!"}));
+    EXPECT_EQ(refusals, (std::vector<std::string>{"You already hold the axe!", "You already hold the weapon!",
+                                                  "You already used the compass!", "You already used the camera!",
+                                                  "You already hold the battery!", "You already used the battery!",
+                                                  "You already hold the satellite key!"}));
+    EXPECT_TRUE(run.logged("Boxweapon != null"));  // the weapon came out of its box
+}
+
 TEST(Scripts, the_same_seed_and_script_replay_the_same_story) {
     const Played first = play("lose.txt", "--seed 5");
     const Played second = play("lose.txt", "--seed 5");
