@@ -1,6 +1,9 @@
 // The console's `state NAME`: a game component's class-level and instance fields as JSON.
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <thread>
+
 #include "enemy/ghost_controller.h"
 #include "objectives/aircraft_controller.h"
 #include "objectives/fondu_script.h"
@@ -9,6 +12,8 @@
 #include "objectives/shoot.h"
 #include "platform/android/android.h"
 #include "platform/app/console.h"
+#include "platform/app/frame.h"
+#include "platform/core/task_queue.h"
 #include "platform/scene/fields_json.h"
 #include "platform/scene/world.h"
 #include "player/new_behaviour_script.h"
@@ -185,6 +190,20 @@ json game_over_state() {
 
 void install_state_console() {
     vd::add_console_setup([](vd::Console& console) {
+        // The network answers on a thread of its own: a script waits for it here, running frames
+        // (so that its answers reach the game) until nothing is on its way, 10 s at most.
+        console.add("wait", [](std::string_view what) -> json {
+            if (what != "ads") return vd::error_answer("usage: wait ads");
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            long frames = 0;
+            do {
+                vd::run_frame();
+                ++frames;
+                if (vd::ads::pending() == 0 && vd::main_tasks().size() == 0) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            } while (std::chrono::steady_clock::now() < deadline);
+            return {{"waited", "ads"}, {"frames", frames}, {"pending", vd::ads::pending()}};
+        });
         console.add("toasts", [](std::string_view) -> json {
             vd::android::flush_ui();  // what the user-interface thread has been asked to show so far
             json out = json::array();
