@@ -19,7 +19,10 @@
 #include "app/game.h"
 #include "platform/app/frame.h"
 #include "platform/app/process.h"
+#include "bot/autoplay.h"
+#include "platform/ads/ads.h"
 #include "platform/input/input.h"
+#include "player/new_behaviour_script.h"
 #include "platform/nav/components.h"
 #include "platform/scene/world.h"
 
@@ -100,6 +103,63 @@ void BM_Frame(benchmark::State& state) {
     state.counters["max_us"] = us.back();
 }
 BENCHMARK(BM_Frame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Frames of the rescue flight: the fade, the aircraft's approach, the lift and the departure.
+void BM_RescueFrame(benchmark::State& state) {
+    std::vector<double> us;
+    for (auto _ : state) {
+        state.PauseTiming();
+        chase_setup();
+        vd::world().find("RigidBodyFPSController").get<game::NewBehaviourScript>()->Win();
+        state.ResumeTiming();
+        us.clear();
+        while (vd::world().scene_name() == "SampleScene") {
+            const auto t = Clock::now();
+            vd::run_frame();
+            us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
+        }
+    }
+    us.pop_back();  // the frame that loads "main"
+    std::sort(us.begin(), us.end());
+    state.counters["frames"] = double(us.size());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[us.size() * 99 / 100];
+    state.counters["max_us"] = us.back();
+}
+BENCHMARK(BM_RescueFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A whole run played by the bot from the menu, every frame timed but those that load a scene.
+void BM_AutoplayRunFrames(benchmark::State& state) {
+    std::vector<double> us;
+    for (auto _ : state) {
+        start(false);
+        vd::ads::Settings ads = vd::ads::settings();
+        ads.delay = 0;
+        vd::ads::configure(ads);
+        vd::world().load_now("main");
+        vd::world().run_starts();
+        game::Autoplay bot;
+        us.clear();
+        std::string last_scene;
+        for (int i = 0; i < 60 * 60 * 15 && !bot.finished(); ++i) {
+            bot.act();
+            const std::string scene = vd::world().scene_name();
+            const auto t = Clock::now();
+            vd::run_frame();
+            const double took = std::chrono::duration<double, std::micro>(Clock::now() - t).count();
+            // A scene's load, and its first frame (the bake, which the virtual clock waits
+            // for), are the load's, not play's.
+            if (vd::world().scene_name() == scene && scene == last_scene) us.push_back(took);
+            last_scene = scene;
+        }
+    }
+    std::sort(us.begin(), us.end());
+    state.counters["frames"] = double(us.size());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[us.size() * 99 / 100];
+    state.counters["max_us"] = us.back();
+}
+BENCHMARK(BM_AutoplayRunFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_GameLogic(benchmark::State& state) {
     chase_setup();

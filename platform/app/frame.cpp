@@ -16,6 +16,15 @@ FrameHooks& hooks() {
 void set_frame_hooks(FrameHooks h) { hooks() = std::move(h); }
 
 namespace {
+std::function<void()>& prologue() {
+    static std::function<void()> p;
+    return p;
+}
+}  // namespace
+
+void set_frame_prologue(std::function<void()> p) { prologue() = std::move(p); }
+
+namespace {
 bool& quitting() {
     static bool q = false;
     return q;
@@ -29,6 +38,7 @@ void clear_quit() { quitting() = false; }
 void run_frame() {
     World& w = world();
     set_log_frame(w.frame());
+    if (prologue()) prologue();
     if (hooks().input) hooks().input();
     main_tasks().drain();
     w.run_starts();

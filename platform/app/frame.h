@@ -24,6 +24,10 @@ struct FrameHooks {
     std::function<void()> render;  // 8
 };
 
+// Runs at the very start of each frame, before its input: an automated player (the autoplay
+// bot) moves the controls there, so its taps are routed in the same frame like a finger's.
+void set_frame_prologue(std::function<void()> prologue);
+
 void set_frame_hooks(FrameHooks hooks);
 void run_frame();
 

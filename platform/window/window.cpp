@@ -77,6 +77,13 @@ bool Window::open(const Options& options) {
         return false;
     }
     video_ = true;
+    // With no screen SDL falls back to drivers that show nothing (offscreen, dummy): a window
+    // there is no window for a person, so it counts as no display unless offscreen was asked for.
+    const std::string current = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (!options.offscreen && (current == "offscreen" || current == "dummy" || current == "evdev")) {
+        error_ = fmt::format("no display (only SDL's \"{}\" video driver started)", current);
+        return false;
+    }
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

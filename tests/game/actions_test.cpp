@@ -275,6 +275,37 @@ TEST_F(ActionsTest, the_win_clears_the_controls_freezes_the_ghost_and_the_rescue
     EXPECT_EQ(vd::world().scene_name(), "main");
 }
 
+TEST_F(ActionsTest, the_aircraft_stops_at_a_gap_of_5_cruises_at_149_and_the_view_turns_at_z_1000) {
+    const Object body = find("RigidBodyFPSController");
+    Object aircraft = vd::world().instantiate(*vd::resources().template_("Aircraft"), {0, 0, 0}, vd::Quat(1, 0, 0, 0));
+    frames(1);  // its start puts it at (player x, 15, 0) and the approach begins
+    auto* flight = aircraft.get<vd::physics::RigidBody>();
+    aircraft.set_position({body.position().x, 15, body.position().z - 5.0f});
+    frames(1);
+    EXPECT_TRUE(AircraftController::shared.stop);  // a gap of exactly 5 starts the pick-up
+    EXPECT_EQ(flight->velocity(), Vec3(0));
+
+    while (!AircraftController::shared.stop2) frames(1);
+    std::vector<float> speeds;
+    bool turned_early = false, turned = false;
+    for (int i = 0; i < 700 && vd::world().scene_name() == "SampleScene"; ++i) {
+        frames(1);
+        if (vd::world().scene_name() != "SampleScene") break;
+        speeds.push_back(flight->velocity().z);
+        const float yaw = body.local_euler_angles().y;
+        if (aircraft.position().z < 1000 && std::abs(yaw - 180) < 1e-3f) turned_early = true;
+        if (aircraft.position().z >= 1000) turned = std::abs(yaw - 180) < 1e-3f;
+    }
+    ASSERT_GT(speeds.size(), 101u);
+    EXPECT_NEAR(speeds[99], 150, 1e-3f);   // 100 departure frames of +1.5
+    EXPECT_NEAR(speeds[100], 149, 1e-3f);  // then held at cruise
+    EXPECT_NEAR(speeds.back(), 149, 1e-3f);
+    EXPECT_TRUE(AircraftController::shared.maxspeed);
+    EXPECT_FALSE(turned_early);
+    EXPECT_TRUE(turned);
+    EXPECT_EQ(vd::world().scene_name(), "main");
+}
+
 TEST_F(ActionsTest, the_pause_menu_opens_and_closes_with_its_banner_and_goes_to_the_main_menu) {
     player().Cancel();  // already closed: stays closed, the ghost active
     EXPECT_FALSE(player().pmenu);
