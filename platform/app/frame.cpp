@@ -38,7 +38,7 @@ void clear_quit() { quitting() = false; }
 void run_frame() {
     World& w = world();
     set_log_frame(w.frame());
-    if (prologue()) prologue();
+    if (prologue()) prologue()();
     if (hooks().input) hooks().input();
     main_tasks().drain();
     w.run_starts();

@@ -224,6 +224,18 @@ TEST_F(SceneTest, loading_replaces_the_scene_at_the_end_of_the_frame_and_keeps_s
     EXPECT_FALSE(w.find("Holder"));
 }
 
+TEST_F(SceneTest, the_frame_prologue_runs_first_in_each_frame) {
+    std::vector<std::string> order;
+    w.create("O").add<Probe>()->tag = "p";
+    journal().clear();
+    set_frame_prologue([&] { order.push_back("prologue, journal " + std::to_string(journal().size())); });
+    run_frame();
+    run_frame();
+    set_frame_prologue({});
+    run_frame();
+    EXPECT_EQ(order, (std::vector<std::string>{"prologue, journal 0", "prologue, journal 2"}));
+}
+
 TEST_F(SceneTest, a_reset_restores_every_class_default) {
     static int counter = 0;
     register_class_reset("Counter", [] { counter = 5; });
