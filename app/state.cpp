@@ -1,4 +1,5 @@
 // The console's `state NAME`: a game component's class-level and instance fields as JSON.
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -203,6 +204,27 @@ void install_state_console() {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             } while (std::chrono::steady_clock::now() < deadline);
             return {{"waited", "ads"}, {"frames", frames}, {"pending", vd::ads::pending()}};
+        });
+        // The state of the world as one number, to tell two runs apart: every object's name,
+        // switches and placement (to a thousandth), and the player's shared state.
+        console.add("hash", [](std::string_view) -> json {
+            std::uint64_t h = 1469598103934665603ull;
+            auto mix = [&h](std::string_view bytes) {
+                for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+            };
+            std::vector<vd::Object> todo = vd::world().roots();
+            std::size_t objects = 0;
+            while (!todo.empty()) {
+                const vd::Object o = todo.back();
+                todo.pop_back();
+                ++objects;
+                const vd::Vec3 p = o.position(), e = o.euler_angles();
+                mix(fmt::format("{}|{}|{:.3f},{:.3f},{:.3f}|{:.1f},{:.1f},{:.1f};", o.name(), o.active_self(), p.x, p.y,
+                                p.z, e.x, e.y, e.z));
+                for (std::size_t i = o.child_count(); i-- > 0;) todo.push_back(o.child(i));
+            }
+            mix(player_state().dump());
+            return {{"hash", fmt::format("{:016x}", h)}, {"objects", objects}, {"scene", vd::world().scene_name()}};
         });
         console.add("toasts", [](std::string_view) -> json {
             vd::android::flush_ui();  // what the user-interface thread has been asked to show so far

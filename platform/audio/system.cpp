@@ -210,6 +210,21 @@ void AudioSystem::clear() {
 
 void AudioSystem::step(float dt) {
     if (!device_) return;
+    // A device can go away while the game runs (headphones pulled, a USB card unplugged):
+    // the game then plays on silently rather than talking to a dead device.
+    if (!device_->render && ++connection_check_ >= 60) {
+        connection_check_ = 0;
+        ALCint connected = 1;
+        if (alcIsExtensionPresent(device_->device, "ALC_EXT_disconnect"))
+            alcGetIntegerv(device_->device, ALC_CONNECTED, 1, &connected);
+        if (!connected) {
+            log_line("audio: the sound device went away; playing silently");
+            for (auto& [source, voice] : voices_) voice.id = 0;  // their sources went with the device
+            voices_.clear();
+            device_.reset();
+            return;
+        }
+    }
     device_->make_current();
     for (auto it = voices_.begin(); it != voices_.end();) {
         AudioSource* source = it->second.source.get();

@@ -95,6 +95,7 @@ private:
 
     Output output_ = Output::Silent;
     std::unique_ptr<Device> device_;
+    int connection_check_ = 0;  // frames since the device was last asked whether it is still there
     std::unordered_map<std::uint32_t, Voice> voices_;  // by component serial
     std::vector<Ref<AudioListener>> listeners_;         // in the order they became live
     bool out_of_sources_reported_ = false;

@@ -1,5 +1,6 @@
 #include "platform/core/clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -14,9 +15,12 @@ std::int64_t unix_seconds_from_ticks(std::int64_t ticks) {
 
 std::int64_t SystemClock::ticks() const {
     using namespace std::chrono;
-    return duration_cast<duration<std::int64_t, std::ratio<1, kTicksPerSecond>>>(
-               system_clock::now().time_since_epoch())
-        .count();
+    const std::int64_t now =
+        source_ ? source_()
+                : duration_cast<duration<std::int64_t, std::ratio<1, kTicksPerSecond>>>(system_clock::now().time_since_epoch())
+                      .count();
+    latest_ = std::max(latest_, now);
+    return latest_;
 }
 
 void SystemClock::block(std::int64_t milliseconds) {

@@ -9,6 +9,8 @@
 //   VirtualClock  headless runs and tests: starts at a chosen instant, +1/60 s per frame,
 //                 movable by tests and the console; block() moves time instead of sleeping
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <memory>
 
 namespace vd {
@@ -28,10 +30,19 @@ public:
     double seconds() const { return double(ticks()) / double(kTicksPerSecond); }
 };
 
+// Never runs backwards: if the system's time is set back (a clock correction, a time zone
+// bug), it holds at the latest time it gave until the system's catches up, so every timer
+// still sees time only move forward.
 class SystemClock final : public Clock {
 public:
+    // `source` gives the system's time in ticks (tests hand in one that jumps back).
+    explicit SystemClock(std::function<std::int64_t()> source = {}) : source_(std::move(source)) {}
     std::int64_t ticks() const override;
     void block(std::int64_t milliseconds) override;
+
+private:
+    std::function<std::int64_t()> source_;
+    mutable std::int64_t latest_ = std::numeric_limits<std::int64_t>::min();
 };
 
 class VirtualClock final : public Clock {

@@ -69,6 +69,7 @@ void FirstPersonController::fields(Fields& f) {
     f.field("sensitivity_y", sensitivity_y);
     f.field("min_pitch", min_pitch);
     f.field("max_pitch", max_pitch);
+    f.field("invert_y", invert_y);
     f.field("camera", camera);
 }
 
@@ -84,8 +85,9 @@ void FirstPersonController::look(Vec2 degrees) {
     const Vec3 e = self.euler_angles();
     self.set_euler_angles({0, e.y + degrees.x * sensitivity_x, 0});
     if (Object cam = self.child(camera)) {
-        // Dragging up looks up, which is a smaller pitch.
-        const float p = std::clamp(pitch() - degrees.y * sensitivity_y, min_pitch, max_pitch);
+        // Dragging up looks up, which is a smaller pitch; inverted, it looks down.
+        const float up = invert_y ? -degrees.y : degrees.y;
+        const float p = std::clamp(pitch() - up * sensitivity_y, min_pitch, max_pitch);
         cam.set_local_euler_angles({p, 0, 0});
     }
 }

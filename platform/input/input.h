@@ -51,6 +51,7 @@ public:
     float sensitivity_y = 1;     // vertical look sensitivity
     float min_pitch = -80;       // degrees; negative looks up
     float max_pitch = 80;
+    bool invert_y = false;       // a look up (drag, mouse or stick) pitches the view down
     std::string camera = "MainCamera";  // the child that pitches
 
     void fields(Fields& f) override;

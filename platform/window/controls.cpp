@@ -1,9 +1,25 @@
 #include "platform/window/controls.h"
 
 #include "platform/input/input.h"
+#include "platform/scene/world.h"
+#include "platform/ui/layout.h"
 #include "platform/ui/touch.h"
 
 namespace vd::window {
+
+Vec2 past_dead_zone(Vec2 stick) {
+    const float length = glm::length(stick);
+    if (length <= kPadDeadZone) return Vec2(0);
+    const float scaled = std::min((length - kPadDeadZone) / (1 - kPadDeadZone), 1.0f);
+    return stick * (scaled / length);
+}
+
+bool in_play() {
+    if (!world().find(kPauseButton)) return false;
+    for (const char* panel : kPanels)
+        if (world().find(panel).active_in_scene()) return false;
+    return true;
+}
 
 void Controls::press(std::int64_t pointer, Vec2 point) {
     const Vec2 p = box_.to_canvas(point);
@@ -38,9 +54,40 @@ void Controls::key(Key key, bool down) {
         update_stick();
 }
 
+bool Controls::act(Action action) {
+    const Object button = world().find(action == Action::take ? kTakeButton : kUseButton);
+    if (!button.active_in_scene()) return false;
+    const auto at = ui::center_of(button);
+    if (!at) return false;
+    ui::queue_tap(*at);
+    return true;
+}
+
+void Controls::pad_move(Vec2 stick) {
+    pad_move_ = past_dead_zone(stick);
+    update_stick();
+}
+
+void Controls::pad_look(Vec2 stick) { pad_look_ = past_dead_zone(stick); }
+
+void Controls::pad_trigger(float value) {
+    if (!trigger_pulled_ && value >= kTriggerPull) {
+        trigger_pulled_ = true;
+        act(Action::use);
+    } else if (trigger_pulled_ && value < kTriggerRest) {
+        trigger_pulled_ = false;
+    }
+}
+
+void Controls::step(float seconds) {
+    if (pad_look_ != Vec2(0)) input::add_look(pad_look_ * (kPadLookRate * seconds));
+}
+
 void Controls::release_all() {
     drags_.clear();
     for (bool& h : held_) h = false;
+    pad_move_ = pad_look_ = Vec2(0);
+    trigger_pulled_ = false;
     input::set_running(false);
     update_stick();
 }
@@ -53,8 +100,8 @@ Vec2 Controls::keys_stick() const {
 }
 
 void Controls::update_stick() {
-    Vec2 v = keys_stick();
-    // The earliest drag on the stick's half wins over the keys.
+    Vec2 v = pad_move_ != Vec2(0) ? pad_move_ : keys_stick();
+    // The earliest drag on the stick's half wins over the pad and the keys.
     for (const auto& [id, d] : drags_) {
         if (!d.stick) continue;
         v = (d.last - d.start) / kStickReach;

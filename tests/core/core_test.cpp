@@ -45,6 +45,16 @@ TEST(VirtualClock, advances_a_sixtieth_per_frame_and_moves_on_request) {
     EXPECT_EQ(clock.unix_seconds(), 0);
 }
 
+TEST(SystemClock, a_system_time_set_back_holds_the_clock_until_it_catches_up) {
+    std::int64_t system = 100 * kTicksPerSecond;
+    SystemClock clock([&] { return system; });
+    EXPECT_EQ(clock.unix_seconds(), 100);
+    system = 40 * kTicksPerSecond;  // set back by a minute
+    EXPECT_EQ(clock.unix_seconds(), 100);
+    system = 101 * kTicksPerSecond;
+    EXPECT_EQ(clock.unix_seconds(), 101);
+}
+
 TEST(Random, a_seed_repeats_engine_draws_and_default_seeded_generators) {
     auto draw = [] {
         std::vector<int> out;

@@ -131,10 +131,21 @@ TEST(Scripts, every_row_of_the_reward_panel_grants_or_refuses_as_it_should) {
     EXPECT_TRUE(run.logged("Boxweapon != null"));  // the weapon came out of its box
 }
 
-TEST(Scripts, the_same_seed_and_script_replay_the_same_story) {
-    const Played first = play("lose.txt", "--seed 5");
-    const Played second = play("lose.txt", "--seed 5");
-    EXPECT_EQ(first.log, second.log);
+TEST(Scripts, the_same_seed_and_script_replay_the_same_story_and_state) {
+    auto final_hash = [](const Played& run) {
+        for (const auto& a : run.answers)
+            if (a.contains("hash")) return a["hash"].get<std::string>();
+        return std::string();
+    };
+    for (const char* script : {"lose.txt", "win.txt"}) {
+        const Played first = play(script, "--seed 5");
+        const Played second = play(script, "--seed 5");
+        EXPECT_EQ(first.log, second.log) << script;
+        EXPECT_FALSE(final_hash(first).empty());
+        EXPECT_EQ(final_hash(first), final_hash(second)) << script;
+    }
+    // Another seed carves another maze: another state.
+    EXPECT_NE(final_hash(play("lose.txt", "--seed 5")), final_hash(play("lose.txt", "--seed 6")));
 }
 
 }  // namespace
