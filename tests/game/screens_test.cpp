@@ -118,6 +118,33 @@ TEST_F(ScreensTest, game_over_laughs_shows_its_interstitial_once_and_leads_back)
     EXPECT_EQ(vd::world().scene_name(), "main");
 }
 
+TEST_F(ScreensTest, each_visit_of_a_screen_asks_afresh_and_refreshes_its_banner_after_twenty_seconds) {
+    auto count = [](const char* call) {
+        return std::count(vd::ads::calls().begin(), vd::ads::calls().end(), std::string(call));
+    };
+    // A second game over shows a new interstitial; a second menu initialises the network again.
+    for (int visit = 1; visit <= 2; ++visit) {
+        open("gameover");
+        auto* screen = find("Screen").get<GameOver>();
+        ASSERT_TRUE(frames_until([&] { return screen->show; }));
+        frames(10);
+        EXPECT_EQ(count("interstitial.show"), visit);
+        open("main");
+        EXPECT_EQ(count("initialize"), visit);
+    }
+    // The game-over banner reloads at 21 seconds, not 20.
+    set_clock(9000);
+    open("gameover");
+    const auto loads = count("banner.load");
+    set_clock(9020.5);
+    frames(1);
+    EXPECT_EQ(count("banner.load"), loads);
+    set_clock(9021);
+    frames(1);
+    EXPECT_EQ(count("banner.load"), loads + 1);
+    EXPECT_EQ(GameOver::shared.pub_unix, 9021);
+}
+
 TEST_F(ScreensTest, game_over_without_a_fill_shows_no_interstitial) {
     set_ads("fill=0");
     open("gameover");
