@@ -1,5 +1,7 @@
 #include "screens/game_over.h"
 
+#include "screens/bottom_banner.h"
+
 #include "platform/audio/audio.h"
 #include "platform/core/clock.h"
 #include "platform/scene/world.h"
@@ -53,13 +55,7 @@ void GameOver::RequestInterstitial() {
     interstitial.load(vd::ads::Request{});
 }
 
-void GameOver::RequestBanner() {
-    if (bannerView.id() == 0)  // made once; a destroyed one is not made again
-        bannerView = vd::ads::Banner::make(vd::ads::settings().banner_unit, vd::ads::kStandardBanner,
-                                           vd::ads::Position::Bottom);
-    bannerView.load(vd::ads::Request{});
-    bannerView.show();
-}
+void GameOver::RequestBanner() { request_bottom_banner(bannerView); }
 
 void GameOver::update() {
     if (interstitial.loaded() && !show) {

@@ -1,5 +1,7 @@
 #include "screens/start_menu.h"
 
+#include "screens/bottom_banner.h"
+
 #include "platform/android/android.h"
 #include "platform/app/frame.h"
 #include "platform/core/clock.h"
@@ -45,13 +47,7 @@ void StartMenu::update() {
     shared.pub_unix = Timestamp();
 }
 
-void StartMenu::RequestBanner() {
-    if (bannerView.id() == 0)  // made once; a destroyed one is not made again
-        bannerView = vd::ads::Banner::make(vd::ads::settings().banner_unit, vd::ads::kStandardBanner,
-                                           vd::ads::Position::Bottom);
-    bannerView.load(vd::ads::Request{});
-    bannerView.show();
-}
+void StartMenu::RequestBanner() { request_bottom_banner(bannerView); }
 
 void StartMenu::Play() {
     vd::world().destroy(b_play);
