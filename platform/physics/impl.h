@@ -5,7 +5,9 @@
 
 // Bullet's inline code trips g++'s flow analysis once a class of ours derives from its shapes.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <btBulletDynamicsCommon.h>
 #pragma GCC diagnostic pop
 
