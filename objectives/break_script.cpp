@@ -6,15 +6,18 @@
 
 namespace game {
 
-void BreakScript::breakbox() {
+bool BreakScript::breakbox() {
     const vd::Object box = object();
-    if (auto item = vd::resources().template_(go)) {
-        const vd::Object clone = vd::world().instantiate(*item, box.position(), vd::Quat(1, 0, 0, 0));
-        clone.set_name(go);
-    }
+    auto item = vd::resources().template_(go);
+    // Without the item's template (reported by the loader) breaking would lose the item: the
+    // box stays whole, and its caller finds no item by the name.
+    if (!item) return false;
+    const vd::Object clone = vd::world().instantiate(*item, box.position(), vd::Quat(1, 0, 0, 0));
+    clone.set_name(go);
     if (auto* body = box.get<vd::physics::RigidBody>()) body->set_gravity(false);
     box.set_position({0, -10, 0});
     vd::world().destroy(this);
+    return true;
 }
 
 }  // namespace game

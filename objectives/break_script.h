@@ -13,8 +13,9 @@ public:
     std::string go;  // the item inside, and the name of its template
 
     void fields(vd::Fields& f) override { f.field("go", go); }
-    // The caller destroys the box object itself.
-    void breakbox();
+    // The caller destroys the box object itself, when it broke: false (and the box left whole)
+    // when the item's template cannot be loaded, so that no item is lost.
+    bool breakbox();
 };
 
 }  // namespace game

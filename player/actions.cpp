@@ -153,7 +153,8 @@ void NewBehaviourScript::OnClick2() {
                                {s.tb_key, s.b_keysat, key, "Sat key"}};
         for (const Boxed& b : boxes) {
             if (!s.h_axe || !b.flag || !b.box) continue;
-            if (auto* breaker = b.box.get<BreakScript>()) breaker->breakbox();
+            auto* breaker = b.box.get<BreakScript>();
+            if (!breaker || !breaker->breakbox()) continue;
             vd::world().destroy(b.box);
             b.item = find(b.name);
         }

@@ -192,15 +192,16 @@ void NewBehaviourScript::Teleport(Object item) {
 
     const Vec3 at(float(x), 1.0f, float(z));
     const std::string name = item.name();
-    if (name != "Axe" && vd::Random::range(0, 4) > 1) {
+    const bool boxed = name != "Axe" && vd::Random::range(0, 4) > 1;
+    auto box_template = boxed ? vd::resources().template_("Box") : nullptr;
+    if (boxed && box_template) {
         vd::log_line("OK");
-        if (auto box_template = vd::resources().template_("Box")) {
-            Object box = vd::world().instantiate(*box_template, at, vd::Quat(1, 0, 0, 0));
-            if (auto* b = box.get<BreakScript>()) b->go = name;
-            box.set_name("Box-" + name);
-        }
+        Object box = vd::world().instantiate(*box_template, at, vd::Quat(1, 0, 0, 0));
+        if (auto* b = box.get<BreakScript>()) b->go = name;
+        box.set_name("Box-" + name);
         vd::world().destroy(item);
     } else {
+        // Without a box to put it in (a damaged template was reported), the item stays loose.
         item.set_position(at);
     }
     vd::log_line(name + " teleported at " + vd::one_decimal(at));

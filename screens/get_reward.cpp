@@ -94,7 +94,8 @@ void GetReward::Accept() {
     }
     if (box) {
         if (name == "Weapon") vd::log_line("Boxweapon != null");
-        if (auto* breaker = box.get<BreakScript>()) breaker->breakbox();
+        auto* breaker = box.get<BreakScript>();
+        if (!breaker || !breaker->breakbox()) return;  // nothing to hand over; the box stays
         vd::world().destroy(box);
         this->*item.field = find(name);
         if (item.player_ref) p->*item.player_ref = this->*item.field;

@@ -1,11 +1,15 @@
 // Boxes, the fade and the reward button's pulse.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "game_fixture.h"
 #include "objectives/break_script.h"
 #include "objectives/fondu_script.h"
 #include "objectives/reward_script.h"
 #include "platform/physics/components.h"
+#include "platform/core/log.h"
 #include "platform/scene/resources.h"
 #include "platform/ui/graphics.h"
 
@@ -36,6 +40,35 @@ TEST_F(PropsTest, breaking_a_box_leaves_the_item_under_its_plain_name_where_the_
     EXPECT_FALSE(box.get<vd::physics::RigidBody>()->use_gravity());
     frames(1);  // the component goes at the end of the frame: no second break
     EXPECT_EQ(box.get<BreakScript>(), nullptr);
+}
+
+TEST_F(PropsTest, a_damaged_template_loses_no_item) {
+    // A content folder whose box and battery templates are damaged.
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vardenhal-damaged";
+    std::filesystem::remove_all(dir);
+    std::filesystem::copy(VD_CONTENT_DIR, dir, std::filesystem::copy_options::recursive);
+    std::ofstream(dir / "templates" / "Box.json") << "{\"template\": \"Box\", \"object\": ";
+    vd::set_resources_root(dir.string());
+    vd::LogCapture log;
+    open("SampleScene");
+    vd::world().flush_destroys();
+    // Every item is still there, loose, and the damage was reported by file.
+    for (const char* item : {"Compass", "Axe", "Weapon", "Camera", "Sat key", "Battery"}) EXPECT_TRUE(find(item)) << item;
+    bool reported = false;
+    for (const auto& line : log.lines()) reported |= line.find("Box.json") != std::string::npos;
+    EXPECT_TRUE(reported);
+
+    // A box whose item's template is damaged stays whole when broken.
+    std::ofstream(dir / "templates" / "Battery.json") << "[";
+    vd::set_resources_root(dir.string());
+    Object box = vd::world().create("Box-Battery");
+    box.add<BreakScript>()->go = "Battery";
+    vd::world().destroy(find("Battery"));
+    frames(1);
+    EXPECT_FALSE(box.get<BreakScript>()->breakbox());
+    frames(1);
+    EXPECT_TRUE(box.get<BreakScript>());
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(PropsTest, the_fade_darkens_freezes_once_and_clears_in_220_steps) {
