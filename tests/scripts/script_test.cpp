@@ -3,6 +3,9 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@ namespace {
 struct Played {
     std::vector<std::string> log;            // the game's log lines, frame number stripped
     std::vector<nlohmann::json> answers;      // the console's answers
+    std::vector<std::string> raw;             // every line as printed
     int status = -1;
 
     bool logged(const std::string& line) const {
@@ -30,6 +34,7 @@ Played run_game(const std::string& arguments) {
     while (fgets(buffer.data(), int(buffer.size()), out)) {
         std::string line(buffer.data());
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        run.raw.push_back(line);
         if (line.rfind("[frame ", 0) == 0) {
             run.log.push_back(line.substr(line.find("] ") + 2));
         } else if (!line.empty() && line.front() == '{') {
@@ -129,6 +134,25 @@ TEST(Scripts, every_row_of_the_reward_panel_grants_or_refuses_as_it_should) {
                                                   "You already hold the battery!", "You already used the battery!",
                                                   "You already hold the satellite key!"}));
     EXPECT_TRUE(run.logged("Boxweapon != null"));  // the weapon came out of its box
+}
+
+TEST(BadInput, a_missing_or_damaged_scene_is_named_and_the_game_exits_cleanly) {
+    const Played missing = run_game("--headless --scene Nowhere");
+    EXPECT_EQ(WEXITSTATUS(missing.status), 1);
+    bool named = false;
+    for (const auto& line : missing.raw) named |= line.find("cannot open scene \"Nowhere\"") != std::string::npos;
+    EXPECT_TRUE(named);
+
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vardenhal-bad-menu";
+    std::filesystem::remove_all(dir);
+    std::filesystem::copy(VD_CONTENT_DIR, dir, std::filesystem::copy_options::recursive);
+    std::ofstream(dir / "scenes" / "main.json") << "{\"scene\": \"main\", \"objects\": [{\"name\": 3}]}";
+    const Played damaged = run_game("--headless --content " + dir.string());
+    EXPECT_EQ(WEXITSTATUS(damaged.status), 1);
+    bool field = false;
+    for (const auto& line : damaged.raw) field |= line.find("main.json: (root): field 'name'") != std::string::npos;
+    EXPECT_TRUE(field);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Scripts, the_same_seed_and_script_replay_the_same_story_and_state) {
