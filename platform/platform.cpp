@@ -7,6 +7,7 @@
 #include "platform/audio/system.h"
 #include "platform/input/input.h"
 #include "platform/nav/components.h"
+#include "platform/overlay/overlay.h"
 #include "platform/ui/touch.h"
 #include "platform/ui/ui.h"
 #include "platform/app/frame.h"
@@ -29,6 +30,7 @@ void install_platform() {
         ui::register_components();
         ads::reset();
         android::reset();
+        overlay::install_system();
         clear_quit();
     });
     ads::install_console();

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -94,6 +96,7 @@ struct InterstitialView {
     std::string unit;
     bool loaded = false;
     bool shown = false;
+    bool on_screen = false;
 };
 
 struct VideoView {
@@ -102,6 +105,8 @@ struct VideoView {
     std::string message;
     VideoHooks hooks;
     std::uint64_t request = 0;  // the latest load or play; older answers are dropped
+    std::uint64_t play = 0;     // the ticket of the answer that ends the play
+    SteadyClock::time_point play_end;
 };
 
 // Everything below is touched on the main thread only; the network thread carries answers.
@@ -109,12 +114,11 @@ struct State {
     State() { main_tasks(); }  // built first, so the queue outlives the network thread at exit
 
     Settings settings;
-    std::uint64_t generation = 0;  // one per process
     std::map<std::uint64_t, BannerView> banners;
     std::map<std::uint64_t, InterstitialView> interstitials;
     VideoView video;
     std::vector<std::string> calls;
-    std::size_t pending = 0;
+    std::set<std::uint64_t> waiting;  // tickets of the answers still to come
     bool console_installed = false;
     Network network;
 };
@@ -126,21 +130,34 @@ State& state() {
 
 // Never reset, so a handle kept from an earlier process names no ad of the new one.
 std::uint64_t next_id = 1;
+// Never reset either, so a late answer from an earlier process holds no ticket of this one.
+std::uint64_t next_ticket = 1;
 
 void record(std::string call) { state().calls.push_back(std::move(call)); }
 
-// The answer runs on the main thread `delay` seconds from now, unless a new process began.
-void send(std::function<void()> answer) {
+// The task that runs an answer on the main thread, unless its ticket was withdrawn meanwhile
+// (a closed video, a new process).
+std::function<void()> deliver(std::uint64_t ticket, std::function<void()> answer) {
+    return [ticket, answer = std::move(answer)] {
+        if (state().waiting.erase(ticket)) answer();
+    };
+}
+
+// The answer runs on the main thread `delay` seconds from now; returns its ticket.
+std::uint64_t send(std::function<void()> answer) {
     State& s = state();
-    ++s.pending;
-    s.network.after(s.settings.delay, [generation = s.generation, answer = std::move(answer)] {
-        main_tasks().post([generation, answer] {
-            State& s = state();
-            if (generation != s.generation) return;
-            --s.pending;
-            answer();
-        });
-    });
+    const std::uint64_t ticket = next_ticket++;
+    s.waiting.insert(ticket);
+    s.network.after(s.settings.delay,
+                    [task = deliver(ticket, std::move(answer))] { main_tasks().post(task); });
+    return ticket;
+}
+
+// An answer that needs no network: it runs when the frame next drains the main queue.
+void answer_soon(std::function<void()> answer) {
+    const std::uint64_t ticket = next_ticket++;
+    state().waiting.insert(ticket);
+    main_tasks().post(deliver(ticket, std::move(answer)));
 }
 
 // Hooks are copied before the call: a hook may attach new ones.
@@ -240,11 +257,12 @@ json report() {
                            {"shown", b.shown}});
     json interstitials = json::array();
     for (const auto& [id, i] : s.interstitials)
-        interstitials.push_back({{"id", id}, {"unit", i.unit}, {"loaded", i.loaded}, {"shown", i.shown}});
+        interstitials.push_back(
+            {{"id", id}, {"unit", i.unit}, {"loaded", i.loaded}, {"shown", i.shown}, {"on_screen", i.on_screen}});
     return {{"banners", std::move(banners)},
             {"interstitials", std::move(interstitials)},
             {"video", {{"state", name(s.video.state)}, {"unit", s.video.unit}, {"message", s.video.message}}},
-            {"pending", s.pending},
+            {"pending", s.waiting.size()},
             {"settings", settings_json(s.settings)}};
 }
 
@@ -399,6 +417,14 @@ void Interstitial::show() {
     if (!i->loaded) return;
     i->loaded = false;
     i->shown = true;
+    i->on_screen = true;
+}
+
+void Interstitial::close() {
+    InterstitialView* i = find_interstitial(id_);
+    if (!i || !i->on_screen) return;
+    record("interstitial.close");
+    i->on_screen = false;
 }
 
 void Interstitial::destroy() {
@@ -413,6 +439,14 @@ bool Interstitial::loaded() const {
 bool Interstitial::shown() const {
     const InterstitialView* i = find_interstitial(id_);
     return i && i->shown;
+}
+bool Interstitial::on_screen() const {
+    const InterstitialView* i = find_interstitial(id_);
+    return i && i->on_screen;
+}
+std::string Interstitial::unit() const {
+    const InterstitialView* i = find_interstitial(id_);
+    return i ? i->unit : std::string();
 }
 
 std::vector<Interstitial> interstitials() {
@@ -453,8 +487,11 @@ void Video::show() {
     if (v.state != VideoState::Ready) return;
     v.state = VideoState::Playing;
     const std::uint64_t request = ++v.request;
+    const Settings& s = ads::state().settings;
+    v.play_end = SteadyClock::now() +
+                 std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(s.delay));
     // The answer comes when the video has played for `delay` seconds.
-    send([request, rewarded = ads::state().settings.outcome == Outcome::Reward] {
+    v.play = send([request, rewarded = s.outcome == Outcome::Reward] {
         VideoView& v = ads::state().video;
         if (v.request != request) return;
         if (rewarded) fire(v.hooks.rewarded, Reward{"reward", 1});
@@ -464,7 +501,22 @@ void Video::show() {
     });
 }
 
+void Video::close() {
+    State& s = ads::state();
+    VideoView& v = s.video;
+    if (v.state != VideoState::Playing) return;
+    record("video.close");
+    s.waiting.erase(v.play);  // the network's end of this play, reward and all, is dropped
+    v.state = VideoState::Idle;
+    answer_soon([] { fire(ads::state().video.hooks.closed); });
+}
+
 VideoState Video::state() const { return ads::state().video.state; }
+double Video::remaining() const {
+    const VideoView& v = ads::state().video;
+    if (v.state != VideoState::Playing) return 0;
+    return std::max(0.0, std::chrono::duration<double>(v.play_end - SteadyClock::now()).count());
+}
 std::string Video::unit() const { return ads::state().video.unit; }
 std::string Video::message() const { return ads::state().video.message; }
 
@@ -473,18 +525,17 @@ Video& video() {
     return v;
 }
 
-std::size_t pending() { return state().pending; }
+std::size_t pending() { return state().waiting.size(); }
 const std::vector<std::string>& calls() { return state().calls; }
 
 void reset() {
     State& s = state();
     s.network.stop();
-    ++s.generation;
     s.banners.clear();
     s.interstitials.clear();
     s.video = {};
     s.calls.clear();
-    s.pending = 0;
+    s.waiting.clear();
     Parsed file = read_settings(default_content_root() + "/settings.json");
     if (!file) log("ads: {}", file.error);
     s.settings = file.settings;

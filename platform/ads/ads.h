@@ -4,8 +4,8 @@
 //   initialize(done)                    done() runs once the network has answered
 //   Banner::make(unit, size, position)  a banner view: load, show, hide, destroy
 //   replace(slot, fresh)                destroys the banner held in `slot` and keeps `fresh` there
-//   Interstitial::make(unit)            a full-screen ad: load, loaded, show
-//   video()                             the process's rewarded video: attach, load, show
+//   Interstitial::make(unit)            a full-screen ad: load, loaded, show; close takes it off
+//   video()                             the process's rewarded video: attach, load, show, close
 //
 // Threads. Every call is made on the main thread. The network answers on a thread of its own,
 // `delay` seconds after the call, and hands each answer to the main thread through main_tasks():
@@ -23,7 +23,8 @@
 // The console's `ads` prints the live ads, the video and the settings as JSON; `ads WORDS`
 // changes the settings for the requests that follow.
 //
-// Headless nothing is drawn; position, loaded and shown stay queryable for a build that draws.
+// Headless nothing is drawn; position, loaded and shown stay queryable for a build that draws
+// (platform/overlay/overlay.h puts them on screen).
 // Every call that reaches the network is recorded in calls() ("banner.make top", "banner.load",
 // "banner.hide", "banner.destroy", "video.load", ...). Handles are plain values: a default one,
 // a destroyed one or one from an earlier process ignores every call and records nothing.
@@ -114,11 +115,15 @@ public:
     // Puts a loaded ad on screen, which uses it up: loaded() is false again until the next load.
     // Without a loaded ad it does nothing.
     void show();
+    // The person's close button: the ad leaves the screen (shown() stays true).
+    void close();
     void destroy();
 
     bool alive() const;
     bool loaded() const;
-    bool shown() const;  // has been put on screen
+    bool shown() const;      // has been put on screen
+    bool on_screen() const;  // put on screen and not closed since
+    std::string unit() const;  // empty once destroyed
     std::uint64_t id() const { return id_; }
     friend bool operator==(const Interstitial&, const Interstitial&) = default;
 
@@ -151,8 +156,13 @@ public:
     void attach(VideoHooks hooks);  // replaces the hooks attached before
     void load(const Request& request, std::string unit);
     void show();
+    // The person's close button while it plays: it is Idle at once, its closed hook comes
+    // through main_tasks() like any answer, and that play never rewards. Otherwise nothing.
+    void close();
 
     VideoState state() const;
+    // Seconds of play left (real time) before the network ends it; 0 unless Playing.
+    double remaining() const;
     std::string unit() const;
     std::string message() const;  // why the last load failed; empty after a success
 };

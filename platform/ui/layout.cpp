@@ -38,7 +38,14 @@ Vec2 scale_xy(Object o) {
     return {s.x, s.y};
 }
 
-void walk(Object o, const Placement* parent, const std::function<void(Object, const Box&)>& visit) {
+struct Shown {
+    std::int32_t layer;
+    Object element;
+    Box box;
+};
+
+// Appends the shown elements at and below `o` in tree order, each with its canvas's layer.
+void walk(Object o, const Placement* parent, std::int32_t layer, std::vector<Shown>& out) {
     if (!o.active_self()) return;
     Placement here;
     const Placement* inner = parent;
@@ -46,13 +53,14 @@ void walk(Object o, const Placement* parent, const std::function<void(Object, co
         if (!canvas->live()) return;
         here = canvas_placement(*canvas);
         inner = &here;
-        visit(o, here.area);
+        layer = canvas->layer;
+        out.push_back({layer, o, here.area});
     } else if (const Rect* rect = parent ? o.get<Rect>() : nullptr) {
         here = place(*parent, *rect, scale_xy(o));
         inner = &here;
-        visit(o, here.map(here.area));
+        out.push_back({layer, o, here.map(here.area)});
     }
-    for (std::size_t i = 0; i < o.child_count(); ++i) walk(o.child(i), inner, visit);
+    for (std::size_t i = 0; i < o.child_count(); ++i) walk(o.child(i), inner, layer, out);
 }
 
 }  // namespace
@@ -79,7 +87,11 @@ std::optional<Vec2> center_of(Object element) {
 }
 
 void for_each_shown(const std::function<void(Object element, const Box& box)>& visit) {
-    for (Object root : world().roots()) walk(root, nullptr, visit);
+    std::vector<Shown> shown;
+    for (Object root : world().roots()) walk(root, nullptr, 0, shown);
+    // Stable: within a layer the tree order stands.
+    std::stable_sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.layer < b.layer; });
+    for (const Shown& s : shown) visit(s.element, s.box);
 }
 
 }  // namespace vd::ui

@@ -14,6 +14,7 @@
 //                            a margin (negative: inset) for a stretched one
 // The x, y of the object's local scale then scale the element and everything below it around
 // the element's centre (a pulsing button scales its label with it).
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -39,9 +40,12 @@ public:
     static constexpr const char* kType = "Canvas";
     float width = 1920;
     float height = 1080;
+    // Higher layers are drawn above lower ones and take taps first (an overlay over the game).
+    std::int32_t layer = 0;
     void fields(Fields& f) override {
         f.field("width", width);
         f.field("height", height);
+        f.field("layer", layer);
     }
     Box area() const { return {{0, 0}, {width, height}}; }
 };
@@ -66,8 +70,9 @@ public:
 std::optional<Box> box_of(Object element);
 std::optional<Vec2> center_of(Object element);
 
-// Every shown element with its box, back to front: roots in the order they were made, then
-// depth-first, a parent before its children, earlier siblings before later ones. Shown: active
+// Every shown element with its box, back to front: by the layer of its canvas, lowest first;
+// within a layer, roots in the order they were made, then depth-first, a parent before its
+// children, earlier siblings before later ones. Shown: active
 // in the scene, below a live Canvas (a canvas's own object counts as an element of it). The
 // renderer draws in this order, and a tap goes to the last element that takes it.
 void for_each_shown(const std::function<void(Object element, const Box& box)>& visit);

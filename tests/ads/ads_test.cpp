@@ -113,6 +113,50 @@ TEST_F(AdsTest, banners_and_interstitials_load_only_when_the_network_fills_and_a
     EXPECT_TRUE(interstitials().empty());
 }
 
+TEST_F(AdsTest, a_shown_interstitial_stays_on_screen_until_its_close_and_a_second_close_does_nothing) {
+    Interstitial ad = Interstitial::make("unit-i");
+    EXPECT_EQ(ad.unit(), "unit-i");
+    ad.load({});
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(ad.on_screen());
+    ad.close();  // not on screen yet
+    ad.show();
+    EXPECT_TRUE(ad.on_screen());
+    ad.close();
+    ad.close();
+    EXPECT_FALSE(ad.on_screen());
+    EXPECT_TRUE(ad.shown());
+    EXPECT_EQ(calls(), (Calls{"interstitial.make", "interstitial.load", "interstitial.show", "interstitial.close"}));
+}
+
+TEST_F(AdsTest, closing_a_playing_video_gives_closed_and_never_its_reward_even_when_the_network_answers_late) {
+    attach_recorder();
+    video().load({}, settings().video_unit);
+    ASSERT_TRUE(settle());
+    video().close();  // Ready, not playing: nothing
+    use("delay=0.05");
+    video().show();
+    EXPECT_GT(video().remaining(), 0);
+    EXPECT_LE(video().remaining(), 0.05);
+
+    video().close();
+    EXPECT_EQ(video().state(), VideoState::Idle);
+    EXPECT_EQ(video().remaining(), 0);
+    EXPECT_EQ(events, Calls{"loaded"}) << "a hook ran outside the main queue";
+    EXPECT_EQ(pending(), 1u);  // the closed event; the play's own end is no longer awaited
+    video().close();           // Idle: nothing
+    main_tasks().drain();
+    EXPECT_EQ(events, (Calls{"loaded", "closed"}));
+    EXPECT_EQ(pending(), 0u);
+
+    // The network's end of the play still comes through the queue, and is dropped there.
+    ASSERT_TRUE(wait_until([] { return main_tasks().size() == 1; }));
+    main_tasks().drain();
+    EXPECT_EQ(events, (Calls{"loaded", "closed"}));
+    EXPECT_TRUE(all_on_main);
+    EXPECT_EQ(std::count(calls().begin(), calls().end(), "video.close"), 1);
+}
+
 TEST_F(AdsTest, each_video_outcome_gives_its_sequence_of_events_on_the_main_thread) {
     const struct {
         const char* settings;
