@@ -133,13 +133,19 @@ int demo(const Args& a, const std::string& why) {
             ++taken;
         }
     };
-    bool menu = false, chase = false, rescue = false;
+    // The menu as a player first sees it: once its banner has come in (the network answers in
+    // real time), two seconds at most.
+    for (int i = 0; i < 120; ++i) {
+        vd::run_frame();
+        const auto banners = vd::ads::banners();
+        if (!banners.empty() && banners.front().loaded()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    vd::run_frame();
+    shoot("1-menu");
+    bool chase = false, rescue = false;
     const auto result = autoplay([&](const game::Autoplay&) {
         const std::string& scene = vd::world().scene_name();
-        if (scene == "main" && !menu && vd::world().frame() >= 2) {
-            menu = true;
-            shoot("1-menu");
-        }
         if (scene != "SampleScene") return;
         ++maze_frames;
         const vd::Object ghost = vd::world().find("Ghost_01");
