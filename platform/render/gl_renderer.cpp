@@ -2,6 +2,8 @@
 //
 // A frame: the scene into an offscreen framebuffer (so that the last frame can be read back at
 // any time, after the window's swap too), then the interface over it, then a copy to the window.
+// With a scene scale under 1 the scene goes into a smaller framebuffer first and is stretched
+// into the frame's: one more full-size copy, for a fraction of the scene's pixels to shade.
 //
 // The scene: every mesh shape is one vertex buffer; every draw is instanced. Meshes that stand
 // still (see fixed_in_place) are sorted once per scene into static batches, one per 10 × 10 maze
@@ -72,7 +74,7 @@ uniform mat4 u_view_projection;
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
-out vec4 v_color;
+flat out vec4 v_color;  // one per instance: nothing to interpolate
 const float kTile = 4.0;  // world units per repeat of a texture on a big face
 float repeats(mat3 m, vec3 axis) {
     if (dot(axis, axis) < 0.5) return 1.0;
@@ -97,12 +99,13 @@ precision highp float;
 in vec3 v_world;
 in vec3 v_normal;
 in vec2 v_uv;
-in vec4 v_color;
+flat in vec4 v_color;
 uniform sampler2D u_texture;
 uniform vec3 u_eye;
 uniform vec3 u_ambient;
 uniform vec3 u_fog_color;
 uniform float u_fog_density;
+uniform vec4 u_glow;  // the viewer's glow: rgb, range
 uniform int u_light_count;
 uniform vec4 u_light_position[8];   // xyz, range
 uniform vec4 u_light_color[8];      // rgb × intensity
@@ -112,9 +115,13 @@ void main() {
     vec4 albedo = texture(u_texture, v_uv) * v_color;
     albedo.rgb *= albedo.rgb;  // sRGB colours to linear (gamma 2: a square, not a pow)
     vec3 n = normalize(v_normal);
-    vec3 light = u_ambient;
-    for (int i = 0; i < 8; ++i) {
-        if (i >= u_light_count) break;
+    // The glow around the viewer shares the eye's distance with the fog.
+    vec3 to_eye = u_eye - v_world;
+    float eye_d = length(to_eye);
+    float glow = max(1.0 - eye_d / u_glow.w, 0.0);
+    // Wrapped: a glow still grazes surfaces edge-on to it.
+    vec3 light = u_ambient + u_glow.rgb * (glow * glow * (max(dot(n, to_eye), 0.0) / max(eye_d, 1e-4) * 0.8 + 0.2));
+    for (int i = 0; i < u_light_count; ++i) {
         vec3 to = u_light_position[i].xyz - v_world;
         float range = u_light_position[i].w;
         float d2 = dot(to, to);
@@ -126,12 +133,11 @@ void main() {
         float spot = 1.0;
         float edge = u_light_direction[i].w;
         if (edge > -1.5) spot = smoothstep(edge, mix(edge, 1.0, 0.3), dot(-l, u_light_direction[i].xyz));
-        // Wrapped: a glow still grazes surfaces edge-on to it.
         float lambert = max(dot(n, l), 0.0) * 0.8 + 0.2;
         light += u_light_color[i].rgb * (fall * spot * lambert);
     }
-    float d = distance(v_world, u_eye) * u_fog_density;
-    float fog = exp(-d * d);
+    float f = eye_d * u_fog_density;
+    float fog = exp(-f * f);
     o_color = vec4(sqrt(mix(u_fog_color, albedo.rgb * light, fog)), 1.0);  // back to sRGB
 }
 )";
@@ -177,6 +183,37 @@ struct Aabb {
     }
     Vec3 center() const { return (min + max) * 0.5f; }
     Vec3 extent() const { return (max - min) * 0.5f; }
+};
+
+// A framebuffer with a colour and a depth buffer of one size, made or resized on demand.
+struct Target {
+    GLuint framebuffer = 0, color = 0, depth = 0;
+    Size size;
+
+    void ensure(Size wanted) {
+        if (framebuffer && size == wanted) return;
+        if (!framebuffer) {
+            glGenFramebuffers(1, &framebuffer);
+            glGenRenderbuffers(1, &color);
+            glGenRenderbuffers(1, &depth);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, wanted.width, wanted.height);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, wanted.width, wanted.height);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            log("render: the {}x{} frame buffer is incomplete", wanted.width, wanted.height);
+        size = wanted;
+    }
+    void release() {
+        glDeleteFramebuffers(1, &framebuffer);
+        const GLuint renderbuffers[] = {color, depth};
+        glDeleteRenderbuffers(2, renderbuffers);
+        *this = {};
+    }
 };
 
 struct ShapeBuffers {
@@ -315,6 +352,8 @@ public:
     bool drawn() const override { return frame_size_.width > 0; }
     bool screenshot(const std::string& path, std::string& error) override;
     Stats stats() const override { return stats_; }
+    void set_scene_scale(float scale) override { scene_scale_ = std::clamp(scale, 0.25f, 1.0f); }
+    float scene_scale() const override { return scene_scale_; }
 
 private:
     struct Batch {
@@ -332,7 +371,6 @@ private:
         float order = 0;  // nearer first
     };
 
-    void ensure_target();
     void rebuild_batches();
     const ShapeBuffers& shape(const std::string& key);
     GLuint texture(const std::string& name);
@@ -351,11 +389,13 @@ private:
     Stats stats_;
 
     GLuint world_program_ = 0, ui_program_ = 0;
+    GLint u_glow_ = -1;
     GLint u_view_projection_ = -1, u_eye_ = -1, u_ambient_ = -1, u_fog_color_ = -1, u_fog_density_ = -1,
           u_light_count_ = -1, u_light_position_ = -1, u_light_color_ = -1, u_light_direction_ = -1,
           u_world_texture_ = -1, u_ui_texture_ = -1;
-    GLuint framebuffer_ = 0, color_ = 0, depth_ = 0;
-    Size target_size_;
+    Target frame_;  // the frame: what is shown and what screenshot() reads
+    Target scene_;  // the scene at scene_scale_, when that is under 1
+    float scene_scale_ = 1;
 
     std::map<std::string, ShapeBuffers> shapes_;
     std::unordered_map<std::string, GLuint> textures_;  // 0: missing, drawn as its colour
@@ -389,6 +429,7 @@ bool GlRenderer::init(std::string& error) {
     u_ambient_ = at("u_ambient");
     u_fog_color_ = at("u_fog_color");
     u_fog_density_ = at("u_fog_density");
+    u_glow_ = at("u_glow");
     u_light_count_ = at("u_light_count");
     u_light_position_ = at("u_light_position");
     u_light_color_ = at("u_light_color");
@@ -457,30 +498,10 @@ GlRenderer::~GlRenderer() {
     const GLuint buffers[] = {static_instances_, dynamic_instances_, ui_buffer_};
     glDeleteBuffers(3, buffers);
     glDeleteVertexArrays(1, &ui_vao_);
-    glDeleteFramebuffers(1, &framebuffer_);
-    const GLuint renderbuffers[] = {color_, depth_};
-    glDeleteRenderbuffers(2, renderbuffers);
+    frame_.release();
+    scene_.release();
     glDeleteProgram(world_program_);
     glDeleteProgram(ui_program_);
-}
-
-void GlRenderer::ensure_target() {
-    if (framebuffer_ && target_size_ == size_) return;
-    if (!framebuffer_) {
-        glGenFramebuffers(1, &framebuffer_);
-        glGenRenderbuffers(1, &color_);
-        glGenRenderbuffers(1, &depth_);
-    }
-    glBindRenderbuffer(GL_RENDERBUFFER, color_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size_.width, size_.height);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size_.width, size_.height);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        log("render: the {}x{} frame buffer is incomplete", size_.width, size_.height);
-    target_size_ = size_;
 }
 
 const ShapeBuffers& GlRenderer::shape(const std::string& key) {
@@ -610,7 +631,6 @@ void GlRenderer::draw_instances(const ShapeBuffers& s, GLuint instances, std::si
 
 std::vector<GlRenderer::LightSlot> GlRenderer::gather_lights(Vec3 eye, const Planes& frustum) const {
     std::vector<LightSlot> lights;
-    lights.push_back({Vec4(eye, kViewerGlowRange), Vec4(kViewerGlow, 0), Vec4(0, 0, 0, -2), -1e30f});
     for (const render::Light* l : live_lights()) {
         const Object o = l->object();
         const Vec3 p = o.position();
@@ -681,6 +701,7 @@ void GlRenderer::draw_scene() {
         colors[i] = lights[i].color;
         directions[i] = lights[i].direction;
     }
+    glUniform4f(u_glow_, kViewerGlow.x, kViewerGlow.y, kViewerGlow.z, kViewerGlowRange);
     glUniform1i(u_light_count_, GLint(lights.size()));
     glUniform4fv(u_light_position_, kMaxLights, glm::value_ptr(positions[0]));
     glUniform4fv(u_light_color_, kMaxLights, glm::value_ptr(colors[0]));
@@ -829,17 +850,32 @@ void GlRenderer::draw_interface() {
 void GlRenderer::draw() {
     if (size_.width <= 0 || size_.height <= 0) return;
     stats_ = {};
-    ensure_target();
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glViewport(0, 0, size_.width, size_.height);
+    frame_.ensure(size_);
+    const Size scene{std::max(1, int(std::lround(float(size_.width) * scene_scale_))),
+                     std::max(1, int(std::lround(float(size_.height) * scene_scale_)))};
+    const bool scaled = scene != size_;
+    if (scaled)
+        scene_.ensure(scene);
+    else if (scene_.framebuffer)
+        scene_.release();
+    glBindFramebuffer(GL_FRAMEBUFFER, scaled ? scene_.framebuffer : frame_.framebuffer);
+    glViewport(0, 0, scene.width, scene.height);
     draw_scene();
+    if (scaled) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_.framebuffer);
+        glBlitFramebuffer(0, 0, scene.width, scene.height, 0, 0, size_.width, size_.height, GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, frame_.framebuffer);
+        glViewport(0, 0, size_.width, size_.height);
+    }
     draw_interface();
     glBindVertexArray(0);
     // To the window; the frame stays in our buffer for screenshot().
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, size_.width, size_.height, 0, 0, size_.width, size_.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame_.framebuffer);
     frame_size_ = size_;
 }
 
@@ -850,10 +886,10 @@ bool GlRenderer::screenshot(const std::string& path, std::string& error) {
     }
     Picture p{frame_size_.width, frame_size_.height,
               std::vector<std::uint8_t>(std::size_t(frame_size_.width) * frame_size_.height * 4)};
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_.framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, p.width, p.height, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame_.framebuffer);
     flip_rows(p);  // GL reads bottom-up
     for (std::size_t i = 3; i < p.rgba.size(); i += 4) p.rgba[i] = 255;
     return write_png(path, p, error);

@@ -15,9 +15,12 @@ public:
         return false;
     }
     Stats stats() const override { return {}; }
+    void set_scene_scale(float scale) override { scale_ = scale; }
+    float scene_scale() const override { return scale_; }
 
 private:
     Size size_;
+    float scale_ = 1;
     bool drawn_ = false;
 };
 

@@ -8,6 +8,11 @@
 //   screenshot(path)  the last drawn frame as a PNG, top row first; false with the reason when
 //                     nothing was drawn or the file cannot be written
 //   stats()           what the last draw cost: draw calls and triangles, scene and interface
+//   set_scene_scale(s)
+//                     the scene is drawn at s times the frame's width and height, then stretched
+//                     (bilinear) to the frame; the interface always at the full size. 1 (the
+//                     default) draws every pixel; 0.75 a little over half of them, for a machine
+//                     whose fill rate is short (a software rasteriser). Clamped to [0.25, 1].
 //
 // Backends: OpenGL ES 3 (make_gl_renderer, on the GL context current on this thread) and none
 // (make_null_renderer: headless, draws nothing, has no picture).
@@ -45,6 +50,8 @@ public:
     virtual bool drawn() const = 0;  // a frame has been drawn since this renderer was made
     virtual bool screenshot(const std::string& path, std::string& error) = 0;
     virtual Stats stats() const = 0;
+    virtual void set_scene_scale(float scale) = 0;
+    virtual float scene_scale() const = 0;
 };
 
 // Null, with the reason in error, when the context lacks what the renderer needs (a shader

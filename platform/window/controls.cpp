@@ -1,5 +1,7 @@
 #include "platform/window/controls.h"
 
+#include <algorithm>
+
 #include "platform/input/input.h"
 #include "platform/scene/world.h"
 #include "platform/ui/layout.h"

@@ -14,6 +14,8 @@ std::unique_ptr<Display> Display::open(const Options& options, std::string& erro
     }
     d->renderer_ = render::make_gl_renderer(error);
     if (!d->renderer_) return nullptr;
+    d->renderer_->set_scene_scale(options.scene_scale);
+    d->view_ = options.view;
     render::install_console();
     d->attach();
     return d;
@@ -26,10 +28,12 @@ void Display::attach() {
     set_frame_hooks({.input =
                          [this] {
                              window_.pump();
+                             apply(view_);
                              ui::deliver_input();
                          },
                      .render =
                          [this] {
+                             apply(view_);
                              renderer_->resize(window_.pixels());
                              renderer_->draw();
                              window_.swap();

@@ -1,6 +1,7 @@
 #pragma once
 // A window with its renderer, wired into the frame: the frame's input step pumps the window's
-// events and then routes the taps (ui::deliver_input), its render step draws and swaps. The
+// events and then routes the taps (ui::deliver_input), its render step draws and swaps; both
+// lay the view settings (settings.h) over the scene first. The
 // renderer is the current one, so the console's `screenshot FILE` and F12 use it.
 //
 //   run_windowed(options, on_pause, on_focus)
@@ -36,10 +37,13 @@ public:
     // Sets the frame hooks and the current renderer again: after a new process was started
     // (install_platform sets its own hooks).
     void attach();
+    // Laid over the scene each frame from now on (Options::view at first).
+    void set_view_settings(const ViewSettings& view) { view_ = view; }
 
 private:
     Display() = default;
     Window window_;
+    ViewSettings view_;
     std::unique_ptr<render::Renderer> renderer_;
 };
 

@@ -5,9 +5,11 @@
 #include <fmt/chrono.h>
 
 #include <GLES3/gl3.h>
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 
 #include "platform/app/frame.h"
 #include "platform/core/log.h"
@@ -61,6 +63,8 @@ bool Window::open(const Options& options) {
     // Fingers are handled as fingers: the mouse events SDL makes from them are dropped below,
     // and the mouse makes no fingers.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // Android's Back key comes as a key press instead of closing the activity.
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     // SDL reads its driver from the environment as it starts; a later window is not held to it.
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     const std::optional<std::string> saved = driver ? std::optional<std::string>(driver) : std::nullopt;
@@ -77,6 +81,9 @@ bool Window::open(const Options& options) {
         return false;
     }
     video_ = true;
+    // Gamepads are a bonus: without them (no joystick support) the window works all the same.
+    // Pads already plugged in arrive as SDL_CONTROLLERDEVICEADDED events, like later ones.
+    pads_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     // With no screen SDL falls back to drivers that show nothing (offscreen, dummy): a window
     // there is no window for a person, so it counts as no display unless offscreen was asked for.
     const std::string current = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
@@ -129,10 +136,14 @@ void Window::close() {
     context_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
-    // SDL counts each start of the video subsystem: only this window's own goes.
+    // SDL counts each start of a subsystem: only this window's own go (the pads' closes them).
+    if (pads_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    pads_ = false;
     if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_ = false;
-    right_held_ = false;
+    right_held_ = captured_ = escaped_ = false;
+    focused_ = true;
+    std::fill(std::begin(axes_), std::end(axes_), 0.0f);
 }
 
 Size Window::points() const {
@@ -167,78 +178,161 @@ void Window::swap() {
 void Window::pump() {
     if (!window_) return;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-            case SDL_QUIT:
-                quit_application();
-                break;
-            case SDL_APP_WILLENTERBACKGROUND:
+    while (SDL_PollEvent(&e)) handle(e);
+    controls_.step(kFrameSeconds);
+    update_capture();
+}
+
+void Window::update_capture() {
+    const bool play = in_play();
+    if (!play) escaped_ = false;  // back in play later, the pointer is taken again
+    const bool capture = play && focused_ && !escaped_;
+    if (capture == captured_) return;
+    captured_ = capture;
+    // A drag or a held right button from before belongs to the other mode.
+    controls_.release(kMousePointer);
+    right_held_ = false;
+    // Offscreen there is no mouse to hold: SDL says so, and the decision stands all the same.
+    SDL_SetRelativeMouseMode(capture ? SDL_TRUE : SDL_FALSE);
+}
+
+void Window::pad_axis(int axis, float value) {
+    if (axis < 0 || axis >= int(std::size(axes_))) return;
+    axes_[axis] = value;
+    switch (axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            controls_.pad_move({axes_[SDL_CONTROLLER_AXIS_LEFTX], -axes_[SDL_CONTROLLER_AXIS_LEFTY]});
+            break;
+        case SDL_CONTROLLER_AXIS_RIGHTX:
+        case SDL_CONTROLLER_AXIS_RIGHTY:
+            controls_.pad_look({axes_[SDL_CONTROLLER_AXIS_RIGHTX], -axes_[SDL_CONTROLLER_AXIS_RIGHTY]});
+            break;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            controls_.pad_trigger(value);
+            break;
+        default:
+            break;
+    }
+}
+
+void Window::handle(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT:
+            quit_application();
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            controls_.release_all();
+            if (handlers_.focus) handlers_.focus(false);
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 controls_.release_all();
+                focused_ = false;
+                right_held_ = false;
+                update_capture();
                 if (handlers_.focus) handlers_.focus(false);
-                break;
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                    controls_.release_all();
-                    if (right_held_) SDL_SetRelativeMouseMode(SDL_FALSE);
-                    right_held_ = false;
-                    if (handlers_.focus) handlers_.focus(false);
-                } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
-                    if (handlers_.focus) handlers_.focus(true);
-                } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-                    const Size p = points();
-                    controls_.set_view(Vec2(float(p.width), float(p.height)));
-                }
-                break;
-            case SDL_KEYDOWN:
-            case SDL_KEYUP: {
-                const bool down = e.type == SDL_KEYDOWN;
-                if (auto k = key_of(e.key.keysym.scancode)) controls_.key(*k, down);
-                if (!down || e.key.repeat) break;
-                if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && handlers_.pause) handlers_.pause();
-                if (e.key.keysym.scancode == SDL_SCANCODE_F11) set_fullscreen(!fullscreen());
-                if (e.key.keysym.scancode == SDL_SCANCODE_F12) save_screenshot();
-                break;
-            }
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP: {
-                if (e.button.which == SDL_TOUCH_MOUSEID) break;
-                const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-                if (e.button.button == SDL_BUTTON_LEFT) {
-                    if (down)
-                        controls_.press(kMousePointer, Vec2(float(e.button.x), float(e.button.y)));
-                    else
-                        controls_.release(kMousePointer);
-                } else if (e.button.button == SDL_BUTTON_RIGHT) {
-                    right_held_ = down;
-                    // The cursor stays put and hidden while the view turns.
-                    SDL_SetRelativeMouseMode(down ? SDL_TRUE : SDL_FALSE);
-                }
-                break;
-            }
-            case SDL_MOUSEMOTION:
-                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-                if (right_held_) controls_.turn(Vec2(float(e.motion.xrel), float(e.motion.yrel)));
-                if (e.motion.state & SDL_BUTTON_LMASK)
-                    controls_.drag(kMousePointer, Vec2(float(e.motion.x), float(e.motion.y)));
-                break;
-            case SDL_FINGERDOWN:
-            case SDL_FINGERMOTION:
-            case SDL_FINGERUP: {
-                if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                focused_ = true;
+                if (handlers_.focus) handlers_.focus(true);
+            } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 const Size p = points();
-                // Finger positions come as fractions of the window.
-                const Vec2 at(e.tfinger.x * float(p.width), e.tfinger.y * float(p.height));
-                if (e.type == SDL_FINGERDOWN)
-                    controls_.press(std::int64_t(e.tfinger.fingerId), at);
-                else if (e.type == SDL_FINGERMOTION)
-                    controls_.drag(std::int64_t(e.tfinger.fingerId), at);
-                else
-                    controls_.release(std::int64_t(e.tfinger.fingerId));
+                controls_.set_view(Vec2(float(p.width), float(p.height)));
+            }
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const bool down = e.type == SDL_KEYDOWN;
+            const SDL_Scancode code = e.key.keysym.scancode;
+            if (auto k = key_of(code)) controls_.key(*k, down);
+            if (!down || e.key.repeat) break;
+            if (code == SDL_SCANCODE_E) controls_.act(Action::take);
+            if (code == SDL_SCANCODE_F) controls_.act(Action::use);
+            // A phone's Back key is its Escape.
+            if (code == SDL_SCANCODE_ESCAPE || code == SDL_SCANCODE_AC_BACK) {
+                if (captured_) escaped_ = true;
+                update_capture();
+                if (handlers_.pause) handlers_.pause();
+            }
+            if (code == SDL_SCANCODE_F11) set_fullscreen(!fullscreen());
+            if (code == SDL_SCANCODE_F12) save_screenshot();
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            if (captured_) {
+                if (down && e.button.button == SDL_BUTTON_LEFT) controls_.act(Action::use);
                 break;
             }
-            default:
-                break;
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                if (down) {
+                    controls_.press(kMousePointer, Vec2(float(e.button.x), float(e.button.y)));
+                    escaped_ = false;  // the click also takes the pointer back, if in play
+                } else {
+                    controls_.release(kMousePointer);
+                }
+            } else if (e.button.button == SDL_BUTTON_RIGHT) {
+                right_held_ = down;
+                // The cursor stays put and hidden while the view turns.
+                SDL_SetRelativeMouseMode(down ? SDL_TRUE : SDL_FALSE);
+            }
+            break;
         }
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            if (captured_ || right_held_) controls_.turn(Vec2(float(e.motion.xrel), float(e.motion.yrel)));
+            if (!captured_ && (e.motion.state & SDL_BUTTON_LMASK))
+                controls_.drag(kMousePointer, Vec2(float(e.motion.x), float(e.motion.y)));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) break;
+            const Size p = points();
+            // Finger positions come as fractions of the window.
+            const Vec2 at(e.tfinger.x * float(p.width), e.tfinger.y * float(p.height));
+            if (e.type == SDL_FINGERDOWN)
+                controls_.press(std::int64_t(e.tfinger.fingerId), at);
+            else if (e.type == SDL_FINGERMOTION)
+                controls_.drag(std::int64_t(e.tfinger.fingerId), at);
+            else
+                controls_.release(std::int64_t(e.tfinger.fingerId));
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            // `which` is a device index here, an instance id in every later event.
+            if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
+                log("window: gamepad \"{}\"", SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "?");
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(e.cdevice.which)) SDL_GameControllerClose(pad);
+            for (int axis = 0; axis < int(std::size(axes_)); ++axis) pad_axis(axis, 0);
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            pad_axis(e.caxis.axis, std::max(float(e.caxis.value) / 32767.0f, -1.0f));
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            switch (e.cbutton.button) {
+                case SDL_CONTROLLER_BUTTON_A:
+                    controls_.act(Action::take);
+                    break;
+                case SDL_CONTROLLER_BUTTON_X:
+                    controls_.act(Action::use);
+                    break;
+                case SDL_CONTROLLER_BUTTON_START:
+                    if (handlers_.pause) handlers_.pause();
+                    break;
+                case SDL_CONTROLLER_BUTTON_B:
+                    if (!in_play() && handlers_.pause) handlers_.pause();
+                    break;
+                default:
+                    break;
+            }
+            break;
+        default:
+            break;
     }
 }
 

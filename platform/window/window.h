@@ -5,15 +5,40 @@
 //   open(options)   false, with SDL's reason in error(), when there is no display or no GL ES 3
 //                   context; the caller then runs headless
 //   pump()          handles the events waiting, then the caller runs ui::deliver_input():
-//                     keys, mouse and fingers   → controls()
-//                     Escape                    → the pause handler
-//                     focus lost / regained     → the focus handler (controls let go first)
-//                     F11                       → fullscreen on or off
-//                     F12                       → a screenshot of the current renderer, in the
-//                                                 working folder, named by the time
-//                     the close button          → quit_application()
+//                     keys, mouse, fingers, gamepads → controls(), as below
+//                     focus lost / regained         → the focus handler (controls let go first)
+//                     F11                           → fullscreen on or off
+//                     F12                           → a screenshot of the current renderer, in
+//                                                     the working folder, named by the time
+//                     the close button              → quit_application()
+//                   and last, a frame's worth of the right stick's turn, and the mouse captured
+//                   or released by in_play()
 //   swap()          shows the frame drawn
 //   make_current()  its GL context becomes the current one again
+//
+// The controls, on top of the pointer and keys of controls.h:
+//
+//   input                      playing (pointer captured)    a panel up or a menu (released)
+//   W A S D, arrows, Shift     move, run                     move, run
+//   mouse motion               look                          -
+//   left button                Use / Shoot                   taps the button under it; drags
+//   right button held + move   -                             look
+//   E                          Take                          Take
+//   F                          Use / Shoot                   Use / Shoot
+//   Escape, a phone's Back     pause handler; the pointer    pause handler
+//                              is let go until a click, or
+//                              until a panel came and went
+//   gamepad left stick         move (dead zone)              move
+//   gamepad right stick        look, kPadLookRate °/s         look
+//   gamepad A                  Take                          Take
+//   gamepad X, right trigger   Use / Shoot                   Use / Shoot
+//   gamepad Start              pause handler                 pause handler
+//   gamepad B                  -                             pause handler: closes the panel
+//   fingers                    taps, the left-half stick, the right-half look drag
+//
+// Gamepads come and go while the window is open (SDL's game controller API: any pad SDL knows
+// the layout of). Several act as one, each axis as it last moved; one unplugged lets go of the
+// sticks.
 //
 // Options::offscreen uses SDL's offscreen video driver (SDL_VIDEODRIVER=offscreen while SDL
 // starts): a real GL context with no display, for tests and screenshots. Otherwise SDL picks
@@ -25,8 +50,10 @@
 
 #include "platform/render/renderer.h"
 #include "platform/window/controls.h"
+#include "platform/window/settings.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace vd::window {
 
@@ -38,6 +65,8 @@ struct Options {
     bool offscreen = false;
     bool vsync = true;
     std::string title = "Vardenhal";
+    ViewSettings view;  // laid over the scenes' cameras and controller each frame
+    float scene_scale = 1;  // the renderer's (see renderer.h): under 1 for a slow rasteriser
 };
 
 // "1280x720" (or "1280X720"); nothing for anything else or a side under 1 or over 16384.
@@ -67,6 +96,8 @@ public:
 
     void set_handlers(Handlers handlers) { handlers_ = std::move(handlers); }
     Controls& controls() { return controls_; }
+    // The mouse is held by the window for looking (SDL's relative mode), as pump() last decided.
+    bool pointer_captured() const { return captured_; }
     void pump();
     void swap();
     // Makes its GL context the thread's current one (another window's may have been).
@@ -78,8 +109,17 @@ private:
     std::string error_;
     Handlers handlers_;
     Controls controls_;
+    void handle(const SDL_Event& e);
+    void pad_axis(int axis, float value);
+    void update_capture();
+
     bool video_ = false;  // this window started SDL's video subsystem
+    bool pads_ = false;   // and its game controller subsystem
     bool right_held_ = false;
+    bool captured_ = false;
+    bool escaped_ = false;  // Escape let go of the mouse while in play
+    bool focused_ = true;
+    float axes_[6] = {};  // SDL's axis order: left x, y, right x, y, triggers; y down
 };
 
 }  // namespace vd::window

@@ -1,16 +1,23 @@
-// Input without a window: the canvas in the window, pointers and keys as the game's input, the
-// frame pacer and window sizes from the command line.
+// Input without a window: the canvas in the window, pointers, keys and gamepad sticks as the
+// game's input, the view settings, the frame pacer and window sizes from the command line.
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
 
 #include "app/game.h"
 #include "platform/app/frame.h"
 #include "platform/app/process.h"
 #include "platform/input/input.h"
+#include "platform/render/components.h"
 #include "platform/render/letterbox.h"
 #include "platform/scene/world.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/touch.h"
 #include "platform/window/controls.h"
 #include "platform/window/pace.h"
+#include "platform/window/settings.h"
 #include "platform/window/window.h"
 
 namespace vd::test {
@@ -77,6 +84,14 @@ protected:
         controls.set_view({1280, 720});
     }
     static Object player() { return world().find("RigidBodyFPSController"); }
+    static input::FirstPersonController& controller() { return *player().get<input::FirstPersonController>(); }
+    // Counts the clicks of the game's buttons from now on.
+    std::map<std::string, int>& count_clicks() {
+        for (const char* path : {window::kTakeButton, window::kUseButton, window::kPauseButton})
+            world().find(path).get<ui::Button>()->add_click([this, path] { ++clicks[path]; });
+        return clicks;
+    }
+    std::map<std::string, int> clicks;
     static Vec2 window_point(Vec2 canvas) { return render::Letterbox({1920, 1080}, {1280, 720}).to_window(canvas); }
     window::Controls controls;
 };
@@ -139,6 +154,137 @@ TEST_F(ControlsTest, APressTapsTheInterfaceWhereItLands) {
     controls.press(window::kMousePointer, window_point({1920 - 200, 600}));
     run_frame();
     EXPECT_EQ(clicks, 1) << "a press elsewhere";
+}
+
+TEST_F(ControlsTest, AClickOnAButtonsPixelsTapsItAtEveryAspectAndTheBarsTapNothing) {
+    // Aiming at the letter shows Take.
+    controller().face(world().find("Letter").position());
+    run_frame();
+    const Object take = world().find(window::kTakeButton);
+    ASSERT_TRUE(take.active_in_scene());
+    count_clicks();
+    const Vec2 centre = *ui::center_of(take);
+    int expected = 0;
+    for (const Vec2 size : {Vec2(1280, 720), Vec2(1024, 768)}) {
+        SCOPED_TRACE(testing::Message() << size.x << " x " << size.y);
+        controls.set_view(size);
+        const Vec2 pixel = controls.view().to_window(centre);
+        controls.press(window::kMousePointer, pixel);
+        controls.release(window::kMousePointer);
+        ui::deliver_input();
+        EXPECT_EQ(clicks[window::kTakeButton], ++expected);
+    }
+    // 1024 × 768 shows the 1920 × 1080 canvas 576 points high: 96-point bars above and below.
+    ASSERT_NEAR(controls.view().offset.y, 96, 0.01f);
+    // Above Pause (a window point read as canvas without the bar's offset lands on it) and below Take.
+    const float pause_x = controls.view().to_window(*ui::center_of(world().find(window::kPauseButton))).x;
+    for (const Vec2 bar : {Vec2(pause_x, 40), Vec2(controls.view().to_window(centre).x, 740), Vec2(30, 767)}) {
+        controls.press(window::kMousePointer, bar);
+        controls.release(window::kMousePointer);
+    }
+    ui::deliver_input();
+    EXPECT_EQ(clicks[window::kTakeButton], expected);
+    EXPECT_EQ(clicks[window::kUseButton] + clicks[window::kPauseButton], 0);
+}
+
+TEST_F(ControlsTest, ActionsTapOnlyTheButtonsShown) {
+    count_clicks();
+    const Object use = world().find(window::kUseButton);
+    use.set_active(false);
+    world().find(window::kTakeButton).set_active(false);
+    EXPECT_FALSE(controls.act(window::Action::use));
+    EXPECT_FALSE(controls.act(window::Action::take));
+    ui::deliver_input();
+    EXPECT_EQ(clicks[window::kUseButton] + clicks[window::kTakeButton], 0);
+
+    use.set_active(true);
+    EXPECT_TRUE(controls.act(window::Action::use));
+    ui::deliver_input();
+    EXPECT_EQ(clicks[window::kUseButton], 1);
+    EXPECT_EQ(clicks[window::kTakeButton], 0);
+}
+
+TEST(PadDeadZone, CutsTheRestAndStretchesTheRestBackToFullTilt) {
+    expect_near(window::past_dead_zone({0.1f, -0.1f}), {0, 0});
+    expect_near(window::past_dead_zone({window::kPadDeadZone, 0}), {0, 0});
+    expect_near(window::past_dead_zone({0, 1}), {0, 1});
+    expect_near(window::past_dead_zone({-0.6f, 0}), {-0.5f, 0});  // halfway past 0.2
+    // A diagonal keeps its direction, and a corner of the square reads as full tilt.
+    const Vec2 corner = window::past_dead_zone({1, 1});
+    EXPECT_NEAR(glm::length(corner), 1, 1e-4f);
+    EXPECT_NEAR(corner.x, corner.y, 1e-6f);
+}
+
+TEST_F(ControlsTest, PadSticksMoveAndTurnAndTheTriggerUsesOncePerPull) {
+    controls.pad_move({0.05f, 0.1f});
+    expect_near(input::stick(), {0, 0});
+    controls.pad_move({0, 1});
+    expect_near(input::stick(), {0, 1});
+    controls.key(window::Key::back, true);
+    {
+        SCOPED_TRACE("a tilted pad wins over the keys");
+        expect_near(input::stick(), {0, 1});
+    }
+    controls.pad_move({0, 0});
+    expect_near(input::stick(), {0, -1});
+    controls.key(window::Key::back, false);
+
+    const float yaw = player().euler_angles().y;
+    controls.pad_look({1, 0});
+    for (int i = 0; i < 10; ++i) {
+        controls.step(kFrameSeconds);
+        run_frame();
+    }
+    EXPECT_NEAR(std::remainder(player().euler_angles().y - yaw, 360.0f), window::kPadLookRate * 10 * kFrameSeconds,
+                0.05f);
+    controls.release_all();
+    controls.step(kFrameSeconds);
+    run_frame();
+    EXPECT_NEAR(std::remainder(player().euler_angles().y - yaw, 360.0f), window::kPadLookRate * 10 * kFrameSeconds,
+                0.05f)
+        << "the look stick let go with the focus";
+
+    count_clicks();
+    world().find(window::kUseButton).set_active(true);
+    for (float v : {0.2f, 0.6f, 0.9f, 0.4f, 0.7f, 0.1f, 0.55f}) controls.pad_trigger(v);
+    ui::deliver_input();
+    EXPECT_EQ(clicks[window::kUseButton], 2) << "pulled at 0.6 and again at 0.55 after resting at 0.1";
+}
+
+TEST_F(ControlsTest, InvertedLookPitchesTheOtherWay) {
+    input::FirstPersonController& c = controller();
+    const float level = c.pitch();
+    c.look({0, 10});
+    EXPECT_NEAR(c.pitch(), level - 10, 1e-3f) << "up looks up: a smaller pitch";
+    c.invert_y = true;
+    c.look({0, 10});
+    c.look({0, 10});
+    EXPECT_NEAR(c.pitch(), level + 10, 1e-3f);
+    {
+        SCOPED_TRACE("the sideways look is not inverted");
+        const float yaw = player().euler_angles().y;
+        c.look({5, 0});
+        EXPECT_NEAR(std::remainder(player().euler_angles().y - yaw, 360.0f), 5, 1e-3f);
+    }
+}
+
+TEST_F(ControlsTest, ViewSettingsLayOverTheScenesCamerasAndController) {
+    auto* camera = world().find("RigidBodyFPSController/MainCamera").get<render::Camera>();
+    window::apply({});
+    EXPECT_EQ(camera->fov, 65) << "the scene's own";
+    EXPECT_FALSE(controller().invert_y);
+    window::apply({.invert_look = true, .fov = 90});
+    EXPECT_EQ(camera->fov, 90);
+    EXPECT_TRUE(controller().invert_y);
+    window::apply({.fov = 500});
+    EXPECT_EQ(camera->fov, window::kMaxFov);
+
+    // A scene loaded later gets them too.
+    ASSERT_TRUE(world().load_now("SampleScene"));
+    world().run_starts();
+    window::apply({.invert_look = true, .fov = 50});
+    EXPECT_EQ(world().find("RigidBodyFPSController/MainCamera").get<render::Camera>()->fov, 50);
+    EXPECT_TRUE(controller().invert_y);
 }
 
 }  // namespace

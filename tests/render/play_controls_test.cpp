@@ -1,0 +1,220 @@
+// The desktop's play controls through the offscreen window's event queue: E, F, the mouse and
+// gamepad buttons and sticks as the game's buttons and look, and the mouse captured while playing.
+#include <SDL.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "platform/input/input.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/layout.h"
+#include "tests/render/render_fixture.h"
+
+namespace vd::test {
+namespace {
+
+void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+
+void key(SDL_Scancode code) {
+    for (auto type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.scancode = code;
+        push(e);
+    }
+}
+
+void pad_button(SDL_GameControllerButton button) {
+    for (auto type : {SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.cbutton.button = Uint8(button);
+        push(e);
+    }
+}
+
+void pad_axis(SDL_GameControllerAxis axis, Sint16 value) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.axis = Uint8(axis);
+    e.caxis.value = value;
+    push(e);
+}
+
+void click(Vec2 point) {
+    for (auto type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = int(std::lround(point.x));
+        e.button.y = int(std::lround(point.y));
+        push(e);
+    }
+}
+
+void mouse_motion(int xrel, int yrel) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.xrel = xrel;
+    e.motion.yrel = yrel;
+    push(e);
+}
+
+class PlayControlsTest : public RenderTest {
+protected:
+    void SetUp() override {
+        RenderTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(world().load_now("SampleScene"));
+        world().run_starts();
+        // The shared window may have lost its focus in an earlier test.
+        SDL_Event gained{};
+        gained.type = SDL_WINDOWEVENT;
+        gained.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        push(gained);
+        window().set_handlers({[this] { ++pauses; }, {}});
+        run_frame();
+        for (const char* path : {"Canvas/Take", "Canvas/Use", "Canvas/Pause"})
+            world().find(path).get<ui::Button>()->add_click([this, path] { ++clicks[path]; });
+    }
+    void TearDown() override {
+        if (display()) window().set_handlers({});
+    }
+    static window::Window& window() { return display()->window(); }
+    static Object player() { return world().find("RigidBodyFPSController"); }
+    static float yaw() { return player().euler_angles().y; }
+    static float turned(float since) { return std::remainder(yaw() - since, 360.0f); }
+    // The game sets Use's switch each frame from what is aimed at; a frame's input sees it as set here.
+    static void show_use() { world().find("Canvas/Use").set_active(true); }
+    static Vec2 window_point_of(const char* path) {
+        return window().controls().view().to_window(*ui::center_of(world().find(path)));
+    }
+
+    int pauses = 0;
+    std::map<std::string, int> clicks;
+};
+
+TEST_F(PlayControlsTest, KeysAndPadButtonsPressTheGameButtonsAndPause) {
+    player().get<input::FirstPersonController>()->face(world().find("Letter").position());
+    run_frame();
+    ASSERT_TRUE(world().find("Canvas/Take").active_in_scene()) << "aiming at the letter shows Take";
+
+    key(SDL_SCANCODE_E);
+    run_frame();
+    EXPECT_EQ(clicks["Canvas/Take"], 1);
+    world().find("Canvas/Use").set_active(false);
+    key(SDL_SCANCODE_F);
+    run_frame();
+    EXPECT_EQ(clicks["Canvas/Use"], 0) << "Use is hidden: F taps nothing";
+    show_use();
+    key(SDL_SCANCODE_F);
+    run_frame();
+    EXPECT_EQ(clicks["Canvas/Use"], 1);
+
+    pad_button(SDL_CONTROLLER_BUTTON_A);
+    run_frame();
+    EXPECT_EQ(clicks["Canvas/Take"], 2);
+    show_use();
+    pad_button(SDL_CONTROLLER_BUTTON_X);
+    run_frame();
+    show_use();
+    pad_axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 30000);
+    run_frame();
+    EXPECT_EQ(clicks["Canvas/Use"], 3) << "X and the right trigger";
+    pad_axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+
+    pad_button(SDL_CONTROLLER_BUTTON_B);
+    run_frame();
+    EXPECT_EQ(pauses, 0) << "B in play: no panel to close";
+    pad_button(SDL_CONTROLLER_BUTTON_START);
+    run_frame();
+    EXPECT_EQ(pauses, 1);
+    world().find("Canvas/PausePanel").set_active(true);
+    pad_button(SDL_CONTROLLER_BUTTON_B);
+    run_frame();
+    EXPECT_EQ(pauses, 2) << "B closes the panel through the pause toggle";
+    key(SDL_SCANCODE_AC_BACK);
+    run_frame();
+    EXPECT_EQ(pauses, 3) << "a phone's Back key, as Escape";
+    EXPECT_EQ(clicks["Canvas/Pause"], 0);
+}
+
+TEST_F(PlayControlsTest, GamepadSticksMoveAndTurnUntilUnplugged) {
+    pad_axis(SDL_CONTROLLER_AXIS_LEFTX, 3000);  // a resting stick's drift
+    pad_axis(SDL_CONTROLLER_AXIS_LEFTY, -2000);
+    window().pump();
+    EXPECT_EQ(input::stick(), Vec2(0));
+    pad_axis(SDL_CONTROLLER_AXIS_LEFTY, -32768);  // pushed away: forward, and full tilt
+    window().pump();
+    EXPECT_NEAR(input::stick().y, 1, 0.01f);
+    EXPECT_LT(std::abs(input::stick().x), 0.1f);
+
+    const float before = yaw();
+    pad_axis(SDL_CONTROLLER_AXIS_RIGHTX, 32767);
+    for (int i = 0; i < 30; ++i) run_frame();
+    EXPECT_NEAR(turned(before), window::kPadLookRate * 0.5f, 0.1f) << "half a second at full tilt";
+
+    SDL_Event removed{};
+    removed.type = SDL_CONTROLLERDEVICEREMOVED;
+    removed.cdevice.which = 12345;
+    push(removed);
+    run_frame();
+    const float after = yaw();
+    run_frame();
+    EXPECT_EQ(input::stick(), Vec2(0));
+    EXPECT_NEAR(turned(after), 0, 1e-3f);
+}
+
+TEST_F(PlayControlsTest, ThePointerIsCapturedInPlayAndFreedForPanelsMenusAndEscape) {
+    ASSERT_TRUE(window().pointer_captured());
+    {
+        SCOPED_TRACE("captured: the mouse looks and its left button is Use");
+        const float before = yaw();
+        mouse_motion(100, 0);
+        run_frame();
+        EXPECT_NEAR(turned(before), 100 * window::kLookPerPixel, 0.05f);
+        show_use();
+        click(window_point_of("Canvas/Pause"));
+        run_frame();
+        EXPECT_EQ(clicks["Canvas/Use"], 1);
+        EXPECT_EQ(clicks["Canvas/Pause"], 0) << "no tap where the hidden pointer happens to be";
+    }
+    {
+        SCOPED_TRACE("a panel up: released, and the mouse clicks its buttons");
+        world().find("Canvas/PausePanel").set_active(true);
+        run_frame();
+        EXPECT_FALSE(window().pointer_captured());
+        const float before = yaw();
+        mouse_motion(100, 0);
+        run_frame();
+        EXPECT_NEAR(turned(before), 0, 1e-3f);
+        click(window_point_of("Canvas/PausePanel/Cancel"));  // the game's Resume
+        run_frame();
+        EXPECT_FALSE(world().find("Canvas/PausePanel").active_self());
+        run_frame();
+        EXPECT_TRUE(window().pointer_captured());
+    }
+    {
+        SCOPED_TRACE("Escape lets go at once, and a click takes the pointer back");
+        key(SDL_SCANCODE_ESCAPE);
+        window().pump();
+        EXPECT_FALSE(window().pointer_captured());
+        EXPECT_EQ(pauses, 1);
+        run_frame();
+        EXPECT_FALSE(window().pointer_captured()) << "the handler opened no panel: still let go";
+        click({10, 90});
+        run_frame();
+        EXPECT_TRUE(window().pointer_captured());
+    }
+    {
+        SCOPED_TRACE("the start menu");
+        ASSERT_TRUE(world().load_now("main"));
+        world().run_starts();
+        run_frame();
+        EXPECT_FALSE(window().pointer_captured());
+    }
+}
+
+}  // namespace
+}  // namespace vd::test

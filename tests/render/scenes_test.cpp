@@ -1,0 +1,175 @@
+// The game's scenes drawn offscreen, checked for what a player must see rather than exact pixels:
+// the menu's and the game-over screen's red titles, the letter lit at the start of the maze, the
+// fade to black, the infrared camera's green, and the field of view.
+#include <cmath>
+
+#include "objectives/fondu_script.h"
+#include "platform/input/input.h"
+#include "platform/ui/graphics.h"
+#include "platform/ui/layout.h"
+#include "tests/render/render_fixture.h"
+
+namespace vd::test {
+namespace {
+
+// A region of the picture in pixels, half-open.
+struct Area {
+    int x0, y0, x1, y1;
+};
+
+// An element's box in the picture's pixels (top row first), for a 1920 × 1080 canvas filling it.
+Area area_of(Object element, const render::Picture& p) {
+    const ui::Box b = *ui::box_of(element);
+    const float sx = float(p.width) / 1920, sy = float(p.height) / 1080;
+    return {int(b.min.x * sx), int((1080 - b.max.y) * sy), int(b.max.x * sx), int((1080 - b.min.y) * sy)};
+}
+
+template <class Pred>
+int count(const render::Picture& p, Area a, Pred pred) {
+    int n = 0;
+    for (int y = std::max(a.y0, 0); y < std::min(a.y1, p.height); ++y)
+        for (int x = std::max(a.x0, 0); x < std::min(a.x1, p.width); ++x) {
+            const auto* px = p.pixel(x, y);
+            n += pred(Rgb{px[0], px[1], px[2]});
+        }
+    return n;
+}
+Area whole(const render::Picture& p) { return {0, 0, p.width, p.height}; }
+
+struct Means {
+    double r = 0, g = 0, b = 0;
+    double brightness() const { return (r + g + b) / 3; }
+};
+Means means(const render::Picture& p) {
+    Means m;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const auto* px = p.pixel(x, y);
+            m.r += px[0];
+            m.g += px[1];
+            m.b += px[2];
+        }
+    const double n = double(p.width) * p.height;
+    return {m.r / n, m.g / n, m.b / n};
+}
+
+// The letter's paper, #e8e0c8, as the maze's light leaves it: bright, warm, barely saturated.
+bool paper(Rgb c) { return c.r > 120 && c.g > 110 && c.b > 85 && c.r >= c.b && c.r - c.b < 90; }
+
+class ScenesTest : public RenderTest {
+protected:
+    static void open(const char* scene, int frames = 2) {
+        ASSERT_TRUE(world().load_now(scene));
+        world().run_starts();
+        for (int i = 0; i < frames; ++i) run_frame();
+    }
+    static Object find(std::string_view path) { return world().find(path); }
+    static Object player() { return find("RigidBodyFPSController"); }
+};
+
+TEST_F(ScenesTest, TheMenuAndTheGameOverScreenShowTheirRedTitles) {
+    for (const char* scene : {"main", "gameover"}) {
+        SCOPED_TRACE(scene);
+        open(scene);
+        const Object title = find("Canvas/Title");
+        ASSERT_TRUE(title);
+        const auto p = shot(std::string("title-") + scene);
+        Area in = area_of(title, p);
+        // Over the game-over screen's top-left blood stain only its title is red.
+        if (const Object blood = find("Canvas/Blood1")) in.x0 = std::max(in.x0, area_of(blood, p).x1);
+        const int lit = count(p, in, reddish);
+        EXPECT_GT(lit, 150) << "the title's letters";
+        title.set_active(false);
+        const auto without = shot(std::string("title-hidden-") + scene);
+        EXPECT_LT(count(without, in, reddish), lit / 10) << "the red there is the title's";
+    }
+}
+
+TEST_F(ScenesTest, TheLetterLiesLitInFrontOfThePlayerAtTheStart) {
+    open("SampleScene");
+    const Object letter = find("Letter");
+    player().get<input::FirstPersonController>()->face(letter.position());
+    run_frame();
+    const auto p = shot("letter");
+    // Facing it: it sits in the middle of the view, about 9° of the 65° across, ~25 pixels.
+    const Area middle{p.width / 2 - 30, p.height / 2 - 30, p.width / 2 + 30, p.height / 2 + 30};
+    const int lit = count(p, middle, paper);
+    EXPECT_GT(lit, 60);
+    EXPECT_GT(lit, count(p, whole(p), paper) / 2) << "the paper-coloured pixels are the letter's";
+
+    letter.set_active(false);
+    EXPECT_LT(count(shot("letter-gone"), middle, paper), lit / 10);
+}
+
+TEST_F(ScenesTest, TheFadeDarkensTheWholeFrame) {
+    open("SampleScene");
+    const double before = means(shot("fade-before")).brightness();
+    EXPECT_GT(before, 8) << "the start view is dark, but not black";
+    find("Canvas/Fondu").get<game::FonduScript>()->fondu = true;
+    // At a hundredth of opacity a frame, fully black after 100 frames; at 110 it holds still.
+    for (int i = 0; i < 105; ++i) run_frame();
+    EXPECT_LT(means(shot("fade-black")).brightness(), 1.0);
+}
+
+TEST_F(ScenesTest, TheInfraredCameraTintsTheViewGreen) {
+    open("SampleScene");
+    const Means plain = means(shot("ir-off"));
+    EXPECT_LT(plain.g, 1.3 * plain.r) << "green already";
+    find("Canvas/IRCam").get<ui::RawImage>()->set_enabled(true);
+    const Means ir = means(shot("ir-on"));
+    EXPECT_GT(ir.g, 1.5 * ir.r);
+    EXPECT_GT(ir.g, 1.5 * ir.b);
+    EXPECT_GT(ir.g, plain.g + 10);
+}
+
+TEST_F(ScenesTest, ANarrowerFieldOfViewShowsTheSameThingLarger) {
+    auto* lens = camera().get<render::Camera>();
+    box("Red", {0, 0, 6}, {1, 0, 0, 1});
+    const auto red_rows = [](const render::Picture& p) {
+        int rows = 0;
+        for (int y = 0; y < p.height; ++y) rows += count(p, {0, y, p.width, y + 1}, reddish) > 0;
+        return rows;
+    };
+    lens->fov = 60;
+    const int wide = red_rows(shot("fov-60"));
+    ASSERT_GT(wide, 10);
+    lens->fov = 30;
+    // The picture's height spans 2·tan(fov/2) at unit distance.
+    const double expected = std::tan(glm::radians(30.0)) / std::tan(glm::radians(15.0));
+    EXPECT_NEAR(double(red_rows(shot("fov-30"))) / wide, expected, 0.1);
+}
+
+TEST_F(ScenesTest, AScaledSceneStillFillsTheFrameUnderAFullSizeInterface) {
+    camera();
+    box("Red", {0, 0, 6}, {1, 0, 0, 1});
+    Object canvas = world().create("Canvas");
+    canvas.add<ui::Canvas>();
+    Object bar = world().create("Bar", canvas);
+    auto* rect = bar.add<ui::Rect>();
+    rect->position = {-600, -300};
+    rect->size = {6, 400};  // one pixel wide at 320 × 180
+    bar.add<ui::Image>()->color = {0, 1, 0, 1};
+    const auto rows = [](const render::Picture& p, auto pred) {
+        int n = 0;
+        for (int y = 0; y < p.height; ++y) n += count(p, {0, y, p.width, y + 1}, pred) > 0;
+        return n;
+    };
+    const auto green = [](Rgb c) { return c.g > 200 && c.r < 60; };
+    const auto full = shot("scale-1");
+    renderer().set_scene_scale(0.5f);
+    const auto half = shot("scale-half");
+    renderer().set_scene_scale(0.1f);
+    EXPECT_EQ(renderer().scene_scale(), 0.25f);
+    renderer().set_scene_scale(1);
+
+    ASSERT_EQ(half.width, full.width);
+    ASSERT_EQ(half.height, full.height);
+    EXPECT_TRUE(reddish(at(half, half.width / 2, half.height / 2))) << "the box stretched back over the centre";
+    EXPECT_NEAR(rows(half, reddish), rows(full, reddish), 2);
+    // The interface is drawn after the stretch: its one-pixel bar stays one sharp pixel wide.
+    EXPECT_EQ(count(half, whole(half), green), count(full, whole(full), green));
+    EXPECT_GT(count(full, whole(full), green), 50);
+}
+
+}  // namespace
+}  // namespace vd::test
