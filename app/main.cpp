@@ -38,6 +38,8 @@ struct Args {
     bool autoplay = false;
     bool fullscreen = false;
     bool mute = false;
+    bool invert_look = false;
+    float fov = 0;
     std::string scene = "main";
     long frames = -1;
     std::optional<std::uint64_t> seed;
@@ -173,6 +175,8 @@ int windowed(const Args& a) {
     vd::window::Options options;
     if (auto size = vd::window::parse_size(a.window)) options.size = *size;
     options.fullscreen = a.fullscreen;
+    options.view.invert_look = a.invert_look;
+    options.view.fov = a.fov;
     std::unique_ptr<game::Autoplay> bot;
     if (a.autoplay) {
         bot = std::make_unique<game::Autoplay>();
@@ -217,6 +221,9 @@ int main(int argc, char** argv) {
     app.add_flag("--mute", a.mute, "No sound");
     app.add_option("--window", a.window, "The window's size, WxH")->capture_default_str();
     app.add_flag("--fullscreen", a.fullscreen, "Start in fullscreen (F11 toggles)");
+    app.add_flag("--invert-look", a.invert_look, "Looking up pitches the view down");
+    app.add_option("--fov", a.fov, "The field of view, degrees (30 to 120; default: the scene's)")
+        ->check(CLI::Range(30.0f, 120.0f));
     app.add_option("--render", a.render, "Headless: 'offscreen' renders with no display (for screenshots)")
         ->check(CLI::IsMember({"offscreen", "none"}));
     app.add_option("--shots", a.shots, "Where the headless demo writes its screenshots")->capture_default_str();
