@@ -26,8 +26,9 @@
 //   release_all()   the window lost focus: every key, drag and stick lets go
 //
 //   in_play()       a game is being played with no panel up: the game's pause button exists and
-//                   neither its pause panel nor its reward panel is shown. The window captures
-//                   the mouse then, and releases it otherwise so that it clicks the buttons.
+//                   none of kPanels is shown (its pause and reward panels, a full-screen ad).
+//                   The window captures the mouse then, and releases it otherwise so that it
+//                   clicks the buttons.
 //
 // The stick is written only when it changes, so that the game may release it in between.
 #include <cstdint>
@@ -45,7 +46,9 @@ enum class Action { take, use };
 inline constexpr const char* kTakeButton = "Canvas/Take";
 inline constexpr const char* kUseButton = "Canvas/Use";  // its label reads "Use" or "Shoot"
 inline constexpr const char* kPauseButton = "Canvas/Pause";
-inline constexpr const char* kPanels[] = {"Canvas/PausePanel", "Canvas/RewardPanel"};
+// Up, they want the pointer free: the game's two panels, and a full-screen ad with its close button.
+inline constexpr const char* kPanels[] = {"Canvas/PausePanel", "Canvas/RewardPanel", "AdOverlay/Interstitial",
+                                          "AdOverlay/Video"};
 
 constexpr float kStickReach = 150;    // canvas units
 constexpr float kLookPerUnit = 0.12f;  // degrees: a drag across the canvas's width turns 230°

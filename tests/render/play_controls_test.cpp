@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "platform/ads/ads.h"
 #include "platform/input/input.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/layout.h"
@@ -204,6 +205,24 @@ TEST_F(PlayControlsTest, ThePointerIsCapturedInPlayAndFreedForPanelsMenusAndEsca
         run_frame();
         EXPECT_FALSE(window().pointer_captured()) << "the handler opened no panel: still let go";
         click({10, 90});
+        run_frame();
+        EXPECT_TRUE(window().pointer_captured());
+    }
+    {
+        SCOPED_TRACE("a full-screen ad: released for its close button");
+        ads::Settings quick = ads::settings();
+        quick.delay = 0;
+        ads::configure(quick);
+        ads::Interstitial ad = ads::Interstitial::make("test-unit");
+        ad.load({});
+        for (int i = 0; i < 5 && !ad.loaded(); ++i) run_frame();
+        ASSERT_TRUE(ad.loaded());
+        ad.show();
+        run_frame();
+        run_frame();
+        EXPECT_FALSE(window().pointer_captured());
+        ad.close();
+        run_frame();
         run_frame();
         EXPECT_TRUE(window().pointer_captured());
     }
