@@ -40,6 +40,7 @@ struct Args {
     bool mute = false;
     bool invert_look = false;
     float fov = 0;
+    float scene_scale = 1;
     std::string scene = "main";
     long frames = -1;
     std::optional<std::uint64_t> seed;
@@ -177,6 +178,7 @@ int windowed(const Args& a) {
     options.fullscreen = a.fullscreen;
     options.view.invert_look = a.invert_look;
     options.view.fov = a.fov;
+    options.scene_scale = a.scene_scale;
     std::unique_ptr<game::Autoplay> bot;
     if (a.autoplay) {
         bot = std::make_unique<game::Autoplay>();
@@ -222,6 +224,8 @@ int main(int argc, char** argv) {
     app.add_option("--window", a.window, "The window's size, WxH")->capture_default_str();
     app.add_flag("--fullscreen", a.fullscreen, "Start in fullscreen (F11 toggles)");
     app.add_flag("--invert-look", a.invert_look, "Looking up pitches the view down");
+    app.add_option("--scene-scale", a.scene_scale, "Draw the 3D scene at this share of the window (0.25 to 1)")
+        ->check(CLI::Range(0.25f, 1.0f));
     app.add_option("--fov", a.fov, "The field of view, degrees (30 to 120; default: the scene's)")
         ->check(CLI::Range(30.0f, 120.0f));
     app.add_option("--render", a.render, "Headless: 'offscreen' renders with no display (for screenshots)")
