@@ -8,7 +8,9 @@
 #include "objectives/reward_script.h"
 #include "objectives/satellite_script.h"
 #include "objectives/shoot.h"
+#include "platform/ads/ads.h"
 #include "platform/app/process.h"
+#include "platform/audio/system.h"
 #include "platform/platform.h"
 #include "platform/scene/registry.h"
 #include "player/new_behaviour_script.h"
@@ -49,6 +51,17 @@ void install() {
         component_with_class_state<StartMenu>();
         component_with_class_state<GameOver>();
     });
+}
+
+void start_automated(std::uint64_t seed) {
+    vd::audio::configure({vd::audio::Output::Silent, ""});
+    install();
+    vd::ProcessOptions options;
+    options.seed = seed;
+    vd::start_process(options);
+    vd::ads::Settings ads = vd::ads::settings();
+    ads.delay = 0;
+    vd::ads::configure(ads);
 }
 
 }  // namespace game

@@ -15,17 +15,7 @@
 
 namespace game::test {
 
-inline void start_game_process(std::uint64_t seed = 1) {
-    vd::audio::configure({vd::audio::Output::Silent, ""});  // tests make no noise
-    game::install();
-    vd::ProcessOptions options;
-    options.seed = seed;
-    vd::start_process(options);
-    // The simulated network answers at once, so tests need not wait.
-    vd::ads::Settings ads = vd::ads::settings();
-    ads.delay = 0;
-    vd::ads::configure(ads);
-}
+inline void start_game_process(std::uint64_t seed = 1) { game::start_automated(seed); }
 
 class GameTest : public ::testing::Test {
 protected:

@@ -52,15 +52,8 @@ int main(int argc, char** argv) {
     app.add_option("--slack-mb", slack);
     CLI11_PARSE(app, argc, argv);
 
-    vd::audio::configure({vd::audio::Output::Silent, ""});
-    game::install();
-    vd::ProcessOptions options;
-    options.seed = seed;
-    vd::start_process(options);
     // Videos answer at once: the soak is about the flow, not the wait.
-    vd::ads::Settings ads = vd::ads::settings();
-    ads.delay = 0;
-    vd::ads::configure(ads);
+    game::start_automated(seed);
     if (verbose) vd::add_log_sink(vd::stdout_sink());
     vd::world().load_now("main");
     vd::world().run_starts();
