@@ -14,27 +14,17 @@
 #include "platform/scene/world.h"
 #include "platform/ui/controls.h"
 #include "player/new_behaviour_script.h"
+#include "player/interface.h"
 #include "screens/ad_manager_script.h"
 
 namespace game {
 namespace {
 
 using vd::Object;
+using namespace interface;
 using vd::Vec3;
 
-Object find(std::string_view path) { return vd::world().find(path); }
-
 vd::physics::RigidBody* body_of(Object o) { return o.get<vd::physics::RigidBody>(); }
-
-void set_raw_texture(Object o, const char* texture) {
-    if (auto* r = o.get<vd::ui::RawImage>()) r->texture = texture;
-}
-
-vd::ui::Text* child_text(Object o) {
-    for (std::size_t i = 0; i < o.child_count(); ++i)
-        if (auto* t = o.child(i).get_in_children<vd::ui::Text>()) return t;
-    return nullptr;
-}
 
 void set_listener(Object camera, bool on) {
     if (auto* l = camera.get<vd::audio::AudioListener>()) l->set_enabled(on);

@@ -1,4 +1,5 @@
 #include "player/new_behaviour_script.h"
+#include "player/interface.h"
 
 #include <fmt/format.h>
 
@@ -28,24 +29,8 @@ namespace game {
 namespace {
 
 using vd::Object;
+using namespace interface;
 using vd::Vec3;
-
-Object find(std::string_view path) { return vd::world().find(path); }
-
-void set_text(Object o, const std::string& text) {
-    if (auto* t = o.get<vd::ui::Text>()) t->text = text;
-}
-
-// The first text label among the children of `o` (the Use button's "Use" or "Shoot").
-vd::ui::Text* child_text(Object o) {
-    for (std::size_t i = 0; i < o.child_count(); ++i)
-        if (auto* t = o.child(i).get_in_children<vd::ui::Text>()) return t;
-    return nullptr;
-}
-
-void set_raw_texture(Object o, const char* texture) {
-    if (auto* r = o.get<vd::ui::RawImage>()) r->texture = texture;
-}
 
 void play(vd::audio::AudioSource* source, const char* clip) {
     if (!source) return;
