@@ -187,14 +187,16 @@ int windowed(const Args& a) {
             if (bot->finished()) vd::quit_application();
         });
     }
-    auto pause = [] {
-        if (auto* player = game::NewBehaviourScript::current()) player->HideAndShowMenu();
+    // The keys pause only where the pause button is shown (not during the rescue flight).
+    auto pausable = [] { return vd::world().find(vd::window::kPauseButton).active_in_scene(); };
+    auto pause = [pausable] {
+        if (auto* player = game::NewBehaviourScript::current(); player && pausable()) player->HideAndShowMenu();
     };
-    auto focus = [](bool focused) {
+    auto focus = [pausable](bool focused) {
         // Away from the game: the pause menu opens and the sound goes quiet until it is back.
         vd::audio::set_muted(!focused);
         auto* player = game::NewBehaviourScript::current();
-        if (!focused && player && player->enabled() && !player->pmenu) player->HideAndShowMenu();
+        if (!focused && player && player->enabled() && !player->pmenu && pausable()) player->HideAndShowMenu();
     };
     const bool shown = vd::window::run_windowed(options, pause, focus);
     vd::set_frame_prologue({});

@@ -184,6 +184,10 @@ void NewBehaviourScript::Win() {
                              "Canvas/Take", "Canvas/IRCam", "Canvas/Scompass", "Canvas/Use", "Canvas/Bulletzone",
                              "Canvas/LetterUI"})
         if (Object o = find(path)) vd::world().destroy(o);
+    // The flight is watched, not played: the pause and help buttons go too, hidden rather than
+    // destroyed, so that every path still finds them.
+    s.pausebutton.set_active(false);
+    rewardbutton1.set_active(false);
     if (auto* fade = find("Canvas/Fondu").get<FonduScript>()) fade->fondu = true;
     const Object self = object();
     self.set_euler_angles({0, 0, 0});

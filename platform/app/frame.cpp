@@ -45,8 +45,11 @@ void run_frame() {
     w.run_frame_steps();
     w.run_systems(kFrameSeconds);
     w.flush_destroys();
+    // A scene loaded now has not started: drawn, it would show every panel its starts hide and
+    // none of what they build. The window keeps the last frame until the next one.
+    const bool loading = !w.pending_load().empty();
     w.apply_scene_load();
-    if (hooks().render) hooks().render();
+    if (hooks().render && !loading) hooks().render();
     clock().frame();
     w.end_frame();
 }

@@ -13,6 +13,7 @@
 //   3. pending starts               7. a requested scene load
 //   4. frame steps                  8. rendering, then the clock moves on by one frame
 // The frame is a fixed 1/60 s step: sequences counted in frames assume 60 frames per second.
+// A frame that loads a scene draws nothing: the new scene is first drawn after its starts.
 #include <functional>
 
 namespace vd {

@@ -9,6 +9,7 @@
 #include "platform/physics/components.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/world.h"
+#include "platform/ui/layout.h"
 
 namespace vd::input {
 namespace {
@@ -61,6 +62,10 @@ void Joystick::release() {
 }
 
 Vec2 Joystick::value() const { return live() && !state().released ? state().stick : Vec2(0); }
+
+void Joystick::update() {
+    if (auto* knob = object().get<ui::Rect>()) knob->position = value() * travel;
+}
 
 void FirstPersonController::fields(Fields& f) {
     f.field("walk_speed", walk_speed);
@@ -119,6 +124,8 @@ void FirstPersonController::update() {
     const float speed = s.running ? run_speed : walk_speed;
     body->walk((right * v.x + forward * v.y) * speed);
 }
+
+void FirstPersonController::on_enable() { state().look = Vec2(0); }
 
 void FirstPersonController::on_disable() {
     // Standing still from now on; a velocity set from outside afterwards is not touched.

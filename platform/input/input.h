@@ -21,12 +21,18 @@ void set_running(bool on);
 void reset();
 
 // The on-screen movement stick. release() lets go of the current drag (the stick springs back
-// to the middle and stays there until the player touches it again).
+// to the middle and stays there until the player touches it again). On an interface element
+// (a Rect, see ui/layout.h) it is the knob: each frame it sits off its parent's centre by the
+// stick's value times `travel`, so it shows a finger's push, the keys' and a gamepad's alike.
 class Joystick : public Behaviour<Joystick> {
 public:
     static constexpr const char* kType = "Joystick";
+    float travel = 90;  // canvas units at a full push: the knob's reach inside its base
+    void fields(Fields& f) override { f.field("travel", travel); }
+    bool frame_steps() const override { return true; }
     void on_enable() override;
     void on_disable() override;
+    void update() override;
     void release();
     Vec2 value() const;
 };
@@ -40,7 +46,9 @@ public:
 };
 
 // Moves its object's rigid body by the stick and turns it by the drag: yaw on the body, pitch on
-// the camera child, clamped. Disabled, it leaves the body alone (a lift from outside goes on).
+// the camera child, clamped. Disabled, it leaves the body alone (a lift from outside goes on),
+// and the drags made meanwhile (over a pause panel, in a menu) are dropped when it is enabled
+// again: they never turn the view later.
 class FirstPersonController : public Behaviour<FirstPersonController> {
 public:
     static constexpr const char* kType = "FirstPersonController";
@@ -56,6 +64,7 @@ public:
 
     void fields(Fields& f) override;
     bool frame_steps() const override { return true; }
+    void on_enable() override;
     void on_disable() override;
     void update() override;
 

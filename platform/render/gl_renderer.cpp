@@ -40,6 +40,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/touch.h"
 
 namespace vd::render {
 namespace {
@@ -379,6 +380,7 @@ private:
     std::vector<LightSlot> gather_lights(Vec3 eye, const Planes& frustum) const;
     void draw_interface();
     void draw_part(Component& c, const ui::Box& box, bool pictures);
+    void draw_open_list(const ui::Dropdown& dropdown, const ui::Box& box);
     void ui_quad(Vec2 min, Vec2 max, Vec2 uv_min, Vec2 uv_max, const Color& c, GLuint tex);
     void ui_solid(Vec2 min, Vec2 max, const Color& c);
     void ui_text(const std::string& text, const ui::Box& box, float size, const Color& c, bool centred);
@@ -820,6 +822,24 @@ void GlRenderer::draw_part(Component& c, const ui::Box& box, bool pictures) {
     }
 }
 
+void GlRenderer::draw_open_list(const ui::Dropdown& dropdown, const ui::Box& box) {
+    // Over everything: an opaque column of rows (ui::option_row), the chosen one lit, a thin
+    // light frame around them and a line between rows.
+    const int rows = int(dropdown.options.size());
+    if (rows == 0) return;
+    const float size = box.size().y * 0.42f;
+    const float line = std::max(2.0f, box.size().y * 0.03f);
+    const ui::Box last = ui::option_row(box, rows - 1);
+    ui_solid({box.min.x - line, last.min.y - line}, {box.max.x + line, box.min.y + line}, {0.62f, 0.58f, 0.5f, 1});
+    for (int i = 0; i < rows; ++i) {
+        const ui::Box row = ui::option_row(box, i);
+        const bool chosen = i == dropdown.value();
+        ui_solid(row.min, {row.max.x, row.max.y - (i > 0 ? line * 0.5f : 0)},
+                 chosen ? Color{0.42f, 0.33f, 0.18f, 1} : Color{0.13f, 0.12f, 0.12f, 1});
+        ui_text(dropdown.options[std::size_t(i)], row, size, {1, 1, 1, 1}, false);
+    }
+}
+
 void GlRenderer::draw_interface() {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -830,6 +850,10 @@ void GlRenderer::draw_interface() {
     glBindVertexArray(ui_vao_);
     ui_texture_ = solid_texture_;
     const Vec2 window(float(size_.width), float(size_.height));
+    // The open list, as touch routing finds it: the last open dropdown drawn.
+    const ui::Dropdown* open_list = nullptr;
+    ui::Box open_box;
+    Letterbox open_fit;
     ui::for_each_shown([&](Object element, const ui::Box& box) {
         const ui::Canvas* canvas = element.get_in_parents<ui::Canvas>();
         const Vec2 reference = canvas ? Vec2(canvas->width, canvas->height) : Vec2(1920, 1080);
@@ -841,7 +865,16 @@ void GlRenderer::draw_interface() {
                 if (c->live()) draw_part(*c, box, pass == 0);
             }
         }
+        if (const auto* d = element.get<ui::Dropdown>(); d && d->live() && d->expanded()) {
+            open_list = d;
+            open_box = box;
+            open_fit = ui_fit_;
+        }
     });
+    if (open_list) {
+        ui_fit_ = open_fit;
+        draw_open_list(*open_list, open_box);
+    }
     ui_flush();
     glBindVertexArray(0);
     glDisable(GL_BLEND);

@@ -1,5 +1,7 @@
 #include "platform/ui/touch.h"
 
+#include <algorithm>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -22,18 +24,20 @@ bool takes_touches(Object o) {
     return false;
 }
 
+bool slide(Slider& slider, const Box& box, Vec2 point) {
+    if (!slider.live() || !slider.interactable) return false;
+    const float width = box.size().x;
+    slider.set_fraction(width > 0 ? std::clamp((point.x - box.min.x) / width, 0.0f, 1.0f) : 0.0f);
+    return true;
+}
+
 bool act(Object receiver, const Box& box, Vec2 point) {
     if (Button* button = receiver.get<Button>()) {
         if (!button->clickable()) return false;
         button->click();
         return true;
     }
-    if (Slider* slider = receiver.get<Slider>()) {
-        if (!slider->live() || !slider->interactable) return false;
-        const float width = box.size().x;
-        slider->set_fraction(width > 0 ? (point.x - box.min.x) / width : 0.0f);
-        return true;
-    }
+    if (Slider* slider = receiver.get<Slider>()) return slide(*slider, box, point);
     if (Dropdown* dropdown = receiver.get<Dropdown>()) {
         if (!dropdown->live() || !dropdown->interactable) return false;
         dropdown->set_expanded(!dropdown->expanded());
@@ -42,9 +46,43 @@ bool act(Object receiver, const Box& box, Vec2 point) {
     return false;
 }
 
-std::vector<Vec2>& queued_taps() {
-    static std::vector<Vec2> taps;
-    return taps;
+struct Hit {
+    Object element;
+    Box box;
+};
+
+// The last shown dropdown whose list is open: it lies above everything.
+Hit open_list() {
+    Hit open;
+    for_each_shown([&](Object element, const Box& box) {
+        if (Dropdown* d = element.get<Dropdown>(); d && d->live() && d->expanded()) open = {element, box};
+    });
+    return open;
+}
+
+Hit topmost(Vec2 point) {
+    Hit top;
+    for_each_shown([&](Object element, const Box& box) {
+        if (box.contains(point) && takes_touches(element)) top = {element, box};
+    });
+    return top;
+}
+
+struct Event {
+    enum class Kind { tap, press, move, release } kind;
+    std::int64_t pointer = 0;
+    Vec2 point{0};
+};
+
+std::vector<Event>& queued() {
+    static std::vector<Event> events;
+    return events;
+}
+
+// The slider each pointer holds, by pointer id.
+std::map<std::int64_t, Object>& grabs() {
+    static std::map<std::int64_t, Object> held;
+    return held;
 }
 
 }  // namespace
@@ -54,46 +92,69 @@ Box option_row(const Box& dropdown, int index) {
     return {{dropdown.min.x, dropdown.min.y - h * float(index + 1)}, {dropdown.max.x, dropdown.min.y - h * float(index)}};
 }
 
+Object receiver_at(Vec2 point) {
+    if (Hit list = open_list(); list.element) return list.element;
+    return topmost(point).element;
+}
+
 TapResult tap(Vec2 point) {
-    // An open list lies above everything: it takes the tap first.
-    Object open_list;
-    Box open_box;
-    for_each_shown([&](Object element, const Box& box) {
-        if (Dropdown* d = element.get<Dropdown>(); d && d->live() && d->expanded()) {
-            open_list = element;
-            open_box = box;
-        }
-    });
-    if (open_list) {
-        Dropdown* d = open_list.get<Dropdown>();
+    if (Hit list = open_list(); list.element) {
+        Dropdown* d = list.element.get<Dropdown>();
         for (int i = 0; i < int(d->options.size()); ++i) {
-            if (option_row(open_box, i).contains(point)) {
+            if (option_row(list.box, i).contains(point)) {
                 d->select(i);
-                return {open_list, true};
+                return {list.element, true};
             }
         }
         d->set_expanded(false);
-        return {open_list, true};
+        return {list.element, true};
     }
-    Object top;
-    Box top_box;
-    for_each_shown([&](Object element, const Box& box) {
-        if (box.contains(point) && takes_touches(element)) {
-            top = element;
-            top_box = box;
-        }
-    });
-    if (!top) return {};
-    return {top, act(top, top_box, point)};
+    const Hit top = topmost(point);
+    if (!top.element) return {};
+    return {top.element, act(top.element, top.box, point)};
 }
 
-void queue_tap(Vec2 point) { queued_taps().push_back(point); }
+TapResult press(std::int64_t pointer, Vec2 point) {
+    const TapResult result = tap(point);
+    if (result.handled && result.receiver.get<Slider>())
+        grabs()[pointer] = result.receiver;
+    else
+        grabs().erase(pointer);
+    return result;
+}
+
+bool move(std::int64_t pointer, Vec2 point) {
+    const auto it = grabs().find(pointer);
+    if (it == grabs().end()) return false;
+    const Object held = it->second;
+    Slider* slider = held.get<Slider>();
+    const auto box = held.active_in_scene() ? box_of(held) : std::nullopt;
+    if (!slider || !box) return false;
+    return slide(*slider, *box, point);
+}
+
+void release(std::int64_t pointer) { grabs().erase(pointer); }
+
+void queue_tap(Vec2 point) { queued().push_back({Event::Kind::tap, 0, point}); }
+void queue_press(std::int64_t pointer, Vec2 point) { queued().push_back({Event::Kind::press, pointer, point}); }
+void queue_move(std::int64_t pointer, Vec2 point) { queued().push_back({Event::Kind::move, pointer, point}); }
+void queue_release(std::int64_t pointer) { queued().push_back({Event::Kind::release, pointer, {}}); }
 
 void deliver_input() {
-    const std::vector<Vec2> taps = std::exchange(queued_taps(), {});
-    for (Vec2 point : taps) tap(point);
+    const std::vector<Event> events = std::exchange(queued(), {});
+    for (const Event& e : events) {
+        switch (e.kind) {
+            case Event::Kind::tap: tap(e.point); break;
+            case Event::Kind::press: press(e.pointer, e.point); break;
+            case Event::Kind::move: move(e.pointer, e.point); break;
+            case Event::Kind::release: release(e.pointer); break;
+        }
+    }
 }
 
-void clear_queued_taps() { queued_taps().clear(); }
+void clear_queued_taps() {
+    queued().clear();
+    grabs().clear();
+}
 
 }  // namespace vd::ui

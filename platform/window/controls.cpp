@@ -25,8 +25,10 @@ bool in_play() {
 
 void Controls::press(std::int64_t pointer, Vec2 point) {
     const Vec2 p = box_.to_canvas(point);
-    ui::queue_tap(p);
-    drags_[pointer] = {p, p, p.x < box_.canvas.x * 0.5f};
+    // Asked before the press is routed: what lies under the finger now is what it lands on.
+    const Use use = ui::receiver_at(p) ? Use::interface : p.x < box_.canvas.x * 0.5f ? Use::stick : Use::look;
+    ui::queue_press(pointer, p);
+    drags_[pointer] = {p, p, use};
     update_stick();
 }
 
@@ -35,13 +37,18 @@ void Controls::drag(std::int64_t pointer, Vec2 point) {
     if (it == drags_.end()) return;
     Drag& d = it->second;
     const Vec2 p = box_.to_canvas(point);
-    if (!d.stick) input::add_look((p - d.last) * kLookPerUnit);
+    if (d.use == Use::look) input::add_look((p - d.last) * kLookPerUnit);
+    if (d.use == Use::interface && p != d.last) ui::queue_move(pointer, p);
     d.last = p;
-    if (d.stick) update_stick();
+    if (d.use == Use::stick) update_stick();
 }
 
 void Controls::release(std::int64_t pointer) {
-    if (drags_.erase(pointer)) update_stick();
+    const auto it = drags_.find(pointer);
+    if (it == drags_.end()) return;
+    if (it->second.use == Use::interface) ui::queue_release(pointer);
+    drags_.erase(it);
+    update_stick();
 }
 
 void Controls::turn(Vec2 pixels) { input::add_look(Vec2(pixels.x, -pixels.y) * kLookPerPixel); }
@@ -86,6 +93,8 @@ void Controls::step(float seconds) {
 }
 
 void Controls::release_all() {
+    for (const auto& [id, d] : drags_)
+        if (d.use == Use::interface) ui::queue_release(id);
     drags_.clear();
     for (bool& h : held_) h = false;
     pad_move_ = pad_look_ = Vec2(0);
@@ -105,7 +114,7 @@ void Controls::update_stick() {
     Vec2 v = pad_move_ != Vec2(0) ? pad_move_ : keys_stick();
     // The earliest drag on the stick's half wins over the pad and the keys.
     for (const auto& [id, d] : drags_) {
-        if (!d.stick) continue;
+        if (d.use != Use::stick) continue;
         v = (d.last - d.start) / kStickReach;
         const float length = glm::length(v);
         if (length > 1) v /= length;

@@ -3,9 +3,12 @@
 // are window points (top-left origin, y down); the interface's canvas sits in the window
 // letterboxed.
 //
-//   press(id, p)    a finger or the left mouse button went down: taps the interface there
-//                   (ui::queue_tap, in canvas units), and starts a drag
-//   drag(id, p)     a drag that began on the left half of the canvas is the movement stick:
+//   press(id, p)    a finger or the left mouse button went down: presses the interface there
+//                   (ui::queue_press, in canvas units), and starts a drag
+//   drag(id, p)     a drag that began on an element that takes touches (ui::receiver_at: a
+//                   button, a slider, a panel, an open list) belongs to the interface: it moves
+//                   a slider it holds (ui::queue_move) and never the stick or the view. Else one
+//                   that began on the left half of the canvas is the movement stick:
 //                   its offset from where it began, kStickReach canvas units for a full push
 //                   (x right, y forward); one that began on the right half turns the view by
 //                   kLookPerUnit degrees per canvas unit (x right, y up)
@@ -84,10 +87,12 @@ public:
     void release_all();
 
 private:
+    // What a drag drives, decided where it began.
+    enum class Use { interface, stick, look };
     struct Drag {
         Vec2 start;  // canvas units
         Vec2 last;
-        bool stick = false;
+        Use use = Use::look;
     };
     Vec2 keys_stick() const;
     void update_stick();
