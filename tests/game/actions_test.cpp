@@ -123,6 +123,12 @@ TEST_F(ActionsTest, the_letter_shows_its_text_while_held) {
     EXPECT_EQ(label(), "Letter");
     player().OnClick();
     EXPECT_TRUE(find("Canvas/LetterUI").active_self());
+    {
+        SCOPED_TRACE("read beside the view: the middle third of the screen stays clear");
+        const vd::ui::Box paper = *vd::ui::box_of(find("Canvas/LetterUI"));
+        EXPECT_LE(paper.max.x, 1920.0f / 3);
+        EXPECT_FALSE(paper.contains(*vd::ui::center_of(find("Canvas/Center"))));
+    }
     frames(1);  // held to the side, it is no longer aimed at
     EXPECT_FALSE(shared().t_letter);
     player().OnClick();
@@ -243,6 +249,10 @@ TEST_F(ActionsTest, the_win_clears_the_controls_freezes_the_ghost_and_the_rescue
     for (const char* gone : {"Canvas/Joystick", "Canvas/Take", "Canvas/Use", "Canvas/Message", "Canvas/Scompass"})
         EXPECT_FALSE(find(gone)) << gone;
     EXPECT_TRUE(find("Canvas/Message2"));
+    for (const char* hidden : {"Canvas/Pause", "Canvas/RewardButton"}) {
+        EXPECT_TRUE(find(hidden)) << hidden << " keeps its path";
+        EXPECT_FALSE(find(hidden).active_in_scene()) << hidden << " is not shown during the flight";
+    }
     const Object body = find("RigidBodyFPSController");
     const Object ghost = find("Ghost_01");
     EXPECT_NEAR(ghost.position().z - body.position().z, 10, 1e-3f);

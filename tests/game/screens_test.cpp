@@ -97,6 +97,37 @@ TEST_F(ScreensTest, play_leaves_the_about_button_until_the_maze_loads_and_exit_q
     EXPECT_TRUE(vd::quit_requested());
 }
 
+TEST_F(ScreensTest, play_and_restart_draw_no_frame_of_the_maze_before_its_starts_have_run) {
+    // What each drawn frame of the maze would show: its panels up, its walls.
+    struct Drawn {
+        bool panel_up;
+        std::size_t walls;
+    };
+    std::vector<Drawn> drawn;
+    vd::set_frame_hooks({.input = vd::ui::deliver_input, .render = [&] {
+                             if (vd::world().scene_name() != "SampleScene") return;
+                             bool up = false;
+                             for (const char* panel : {"Canvas/PausePanel", "Canvas/RewardPanel", "Canvas/LetterUI"})
+                                 up = up || find(panel).active_self();
+                             drawn.push_back({up, find("Maze1").child_count()});
+                         }});
+    for (const auto& [screen, button] : {std::pair{"main", "Canvas/Play"}, std::pair{"gameover", "Canvas/Restart"}}) {
+        SCOPED_TRACE(button);
+        drawn.clear();
+        open(screen);
+        frames(1);
+        ASSERT_TRUE(tap(button));
+        frames(3);
+        ASSERT_EQ(vd::world().scene_name(), "SampleScene");
+        EXPECT_EQ(drawn.size(), 2u) << "the frame that loads the maze draws nothing";
+        for (const Drawn& d : drawn) {
+            EXPECT_FALSE(d.panel_up);
+            EXPECT_GT(d.walls, 10000u);
+        }
+    }
+    vd::set_frame_hooks({.input = vd::ui::deliver_input, .render = {}});
+}
+
 TEST_F(ScreensTest, game_over_laughs_shows_its_interstitial_once_and_leads_back) {
     open("gameover");
     EXPECT_EQ(find("Main Camera").get<vd::audio::AudioSource>()->clip_name(), "Misc_Laugh");

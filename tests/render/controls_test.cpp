@@ -19,6 +19,7 @@
 #include "platform/window/pace.h"
 #include "platform/window/settings.h"
 #include "platform/window/window.h"
+#include "player/new_behaviour_script.h"
 
 namespace vd::test {
 namespace {
@@ -202,6 +203,66 @@ TEST_F(ControlsTest, ActionsTapOnlyTheButtonsShown) {
     ui::deliver_input();
     EXPECT_EQ(clicks[window::kUseButton], 1);
     EXPECT_EQ(clicks[window::kTakeButton], 0);
+}
+
+TEST_F(ControlsTest, TheStickKnobShowsTheKeysPush) {
+    const Object knob = world().find("Canvas/Joystick/Stick");
+    const Vec2 rest = *ui::center_of(knob);
+    const float travel = knob.get<input::Joystick>()->travel;
+    controls.key(window::Key::forward, true);
+    controls.key(window::Key::right, true);
+    run_frame();
+    expect_near(*ui::center_of(knob) - rest, Vec2(0.7071f, 0.7071f) * travel, 0.1f);
+    controls.release_all();
+    run_frame();
+    expect_near(*ui::center_of(knob), rest, 0.1f);
+}
+
+TEST_F(ControlsTest, ADragOnThePauseSliderMovesItAndNeitherTheStickNorTheViewEvenAfterResume) {
+    auto* script = game::NewBehaviourScript::current();
+    script->HideAndShowMenu();
+    run_frame();
+    auto* slider = world().find("Canvas/PausePanel/Slider").get<ui::Slider>();
+    const ui::Box bar = *ui::box_of(slider->object());
+    const float y = bar.center().y;
+    const float yaw = player().euler_angles().y, pitch = controller().pitch();
+    struct Case {
+        const char* what;
+        std::int64_t pointer;
+        float from, to;  // canvas x
+        float value;
+    } cases[] = {
+        {"a finger from the bar's part on the stick's half", 4, bar.min.x + 40, bar.min.x + bar.size().x * 0.75f, 0.75f},
+        {"the mouse from its part on the look half, past its end", window::kMousePointer, bar.max.x - 40, 1900, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        controls.press(k.pointer, window_point({k.from, y}));
+        run_frame();
+        // Up and down off the bar as it goes: a held slider follows the pointer's x.
+        controls.drag(k.pointer, window_point({(k.from + k.to) / 2, y + 60}));
+        controls.drag(k.pointer, window_point({k.to, y - 30}));
+        run_frame();
+        EXPECT_NEAR(slider->value(), k.value, 0.01f);
+        expect_near(input::stick(), {0, 0});
+        controls.release(k.pointer);
+        controls.drag(k.pointer, window_point({bar.center().x, y}));
+        run_frame();
+        EXPECT_NEAR(slider->value(), k.value, 0.01f) << "let go, it stays";
+    }
+    // A drag on the look half beside the panel while paused, then Resume.
+    controls.press(5, window_point({1700, 300}));
+    controls.drag(5, window_point({1900, 200}));
+    controls.release(5);
+    run_frame();
+    controls.press(6, window_point(*ui::center_of(world().find("Canvas/PausePanel/Cancel"))));
+    controls.release(6);
+    run_frame();
+    ASSERT_FALSE(script->pmenu);
+    run_frame();
+    EXPECT_NEAR(std::remainder(player().euler_angles().y - yaw, 360.0f), 0, 1e-3f);
+    EXPECT_NEAR(controller().pitch(), pitch, 1e-3f);
+    EXPECT_NEAR(controller().sensitivity_x, 1.1f, 1e-3f) << "the new sensitivity holds";
 }
 
 TEST(PadDeadZone, CutsTheRestAndStretchesTheRestBackToFullTilt) {

@@ -10,6 +10,8 @@
 #include "platform/input/input.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/touch.h"
+#include "player/new_behaviour_script.h"
 #include "tests/render/render_fixture.h"
 
 namespace vd::test {
@@ -62,6 +64,35 @@ void mouse_motion(int xrel, int yrel) {
     push(e);
 }
 
+// A left-button drag with the pointer free: down at the first point, through the others, up at the last.
+void mouse_drag(std::initializer_list<Vec2> points) {
+    const Vec2* last = nullptr;
+    for (const Vec2& p : points) {
+        SDL_Event e{};
+        if (!last) {
+            e.type = SDL_MOUSEBUTTONDOWN;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = int(std::lround(p.x));
+            e.button.y = int(std::lround(p.y));
+        } else {
+            e.type = SDL_MOUSEMOTION;
+            e.motion.state = SDL_BUTTON_LMASK;
+            e.motion.x = int(std::lround(p.x));
+            e.motion.y = int(std::lround(p.y));
+            e.motion.xrel = int(std::lround(p.x - last->x));
+            e.motion.yrel = int(std::lround(p.y - last->y));
+        }
+        push(e);
+        last = &p;
+    }
+    SDL_Event up{};
+    up.type = SDL_MOUSEBUTTONUP;
+    up.button.button = SDL_BUTTON_LEFT;
+    up.button.x = int(std::lround(last->x));
+    up.button.y = int(std::lround(last->y));
+    push(up);
+}
+
 class PlayControlsTest : public RenderTest {
 protected:
     void SetUp() override {
@@ -88,8 +119,26 @@ protected:
     static float turned(float since) { return std::remainder(yaw() - since, 360.0f); }
     // The game sets Use's switch each frame from what is aimed at; a frame's input sees it as set here.
     static void show_use() { world().find("Canvas/Use").set_active(true); }
-    static Vec2 window_point_of(const char* path) {
-        return window().controls().view().to_window(*ui::center_of(world().find(path)));
+    static Vec2 window_point_of(const char* path) { return window_point(*ui::center_of(world().find(path))); }
+    static Vec2 window_point(Vec2 canvas) { return window().controls().view().to_window(canvas); }
+    // The frame's pixel at a canvas point (the canvas fills the square-pixelled frame).
+    static Rgb pixel_at(const render::Picture& p, Vec2 canvas) {
+        const Vec2 w = window_point(canvas);
+        return at(p, int(w.x), int(w.y));
+    }
+    static bool near(Rgb a, Rgb b, int tolerance = 12) {
+        return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    }
+    // Pixels of a canvas box much brighter than `ground`: the text drawn on it.
+    static int brighter_than(const render::Picture& p, const ui::Box& box, Rgb ground) {
+        const Vec2 a = window_point({box.min.x, box.max.y}), b = window_point({box.max.x, box.min.y});
+        int n = 0;
+        for (int y = int(a.y); y < int(b.y); ++y)
+            for (int x = int(a.x); x < int(b.x); ++x) {
+                const Rgb c = at(p, x, y);
+                n += c.r + c.g + c.b > ground.r + ground.g + ground.b + 150;
+            }
+        return n;
     }
 
     int pauses = 0;
@@ -233,6 +282,81 @@ TEST_F(PlayControlsTest, ThePointerIsCapturedInPlayAndFreedForPanelsMenusAndEsca
         run_frame();
         EXPECT_FALSE(window().pointer_captured());
     }
+}
+
+TEST_F(PlayControlsTest, TheRewardListShowsItsRowsWhenOpenAndAClickOnARowPicksIt) {
+    auto* script = game::NewBehaviourScript::current();
+    script->HideAndShowMenu();
+    script->rewardpanel.set_active(true);  // as a rewarded video opens it
+    run_frame();
+    run_frame();
+    ASSERT_FALSE(window().pointer_captured());
+    const Object element = world().find("Canvas/RewardPanel/Dropdown");
+    auto* list = element.get<ui::Dropdown>();
+    const ui::Box box = *ui::box_of(element);
+    const int rows = int(list->options.size());
+    // Where each row's plain ground shows: its right end, clear of the text.
+    auto ground = [&](int i) {
+        const ui::Box row = ui::option_row(box, i);
+        return Vec2(row.max.x - 30, row.center().y);
+    };
+    const Rgb kRow{33, 31, 31}, kChosen{107, 84, 46};
+    const render::Picture closed = shot("list-closed");
+    for (int i = 0; i < rows; ++i) EXPECT_FALSE(near(pixel_at(closed, ground(i)), kRow)) << "row " << i << " before";
+
+    click(window_point_of("Canvas/RewardPanel/Dropdown"));
+    run_frame();
+    ASSERT_TRUE(list->expanded());
+    const render::Picture open = shot("list-open");
+    for (int i = 0; i < rows; ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i << ", " << list->options[std::size_t(i)]);
+        const Rgb expected = i == list->value() ? kChosen : kRow;
+        EXPECT_TRUE(near(pixel_at(open, ground(i)), expected));
+        EXPECT_GT(brighter_than(open, ui::option_row(box, i), expected), 8) << "its text";
+    }
+
+    click(window_point(ui::option_row(box, 4).center()));
+    run_frame();
+    EXPECT_EQ(list->value(), 4);
+    EXPECT_EQ(list->selected(), "The weapon");
+    EXPECT_FALSE(list->expanded());
+    const render::Picture picked = shot("list-picked");
+    EXPECT_FALSE(near(pixel_at(picked, ground(rows - 1)), kRow)) << "the list is gone";
+
+    click(window_point_of("Canvas/RewardPanel/Dropdown"));
+    run_frame();
+    click(window_point({1800, 900}));  // outside the list
+    run_frame();
+    EXPECT_FALSE(list->expanded());
+    EXPECT_EQ(list->value(), 4);
+}
+
+TEST_F(PlayControlsTest, DraggingThePauseSliderMovesItsKnobAndNotTheView) {
+    auto* script = game::NewBehaviourScript::current();
+    script->HideAndShowMenu();
+    run_frame();
+    ASSERT_FALSE(window().pointer_captured());
+    auto* slider = world().find("Canvas/PausePanel/Slider").get<ui::Slider>();
+    const ui::Box bar = *ui::box_of(slider->object());
+    const float facing = yaw(), pitch = player().get<input::FirstPersonController>()->pitch();
+    const Vec2 knob = {bar.min.x + bar.size().x * slider->fraction(), bar.center().y};
+    const Vec2 target = {bar.min.x + bar.size().x * 0.8f, bar.center().y};
+    const Rgb kKnob{235, 230, 219};
+    EXPECT_TRUE(near(pixel_at(shot("slider-before"), knob), kKnob));
+
+    mouse_drag({window_point(knob), window_point(knob + Vec2(60, 20)), window_point(target)});
+    run_frame();
+    EXPECT_NEAR(slider->value(), 0.8f, 0.02f);
+    const render::Picture after = shot("slider-after");
+    EXPECT_TRUE(near(pixel_at(after, target), kKnob)) << "the knob under the pointer";
+    EXPECT_FALSE(near(pixel_at(after, knob), kKnob)) << "and no longer where it was";
+
+    click(window_point_of("Canvas/PausePanel/Cancel"));
+    run_frame();
+    run_frame();
+    ASSERT_FALSE(script->pmenu);
+    EXPECT_NEAR(turned(facing), 0, 1e-3f);
+    EXPECT_NEAR(player().get<input::FirstPersonController>()->pitch(), pitch, 1e-3f);
 }
 
 }  // namespace

@@ -151,6 +151,27 @@ TEST_F(UiTest, a_tap_sets_a_slider_from_where_it_lands_across_it) {
     EXPECT_EQ(changes, (std::vector<float>{2.5f}));
 }
 
+TEST_F(UiTest, a_slider_pressed_follows_its_pointer_until_released_and_only_that_pointer) {
+    Object volume = element("Volume", canvas(), {0, 0}, {400, 40});  // x from 760 to 1160
+    auto* slider = volume.add<ui::Slider>();
+    slider->set_range(0, 10);
+    EXPECT_EQ(ui::receiver_at({860, 540}), volume);
+    EXPECT_TRUE(ui::press(1, {860, 540}).handled);
+    EXPECT_FALSE(ui::move(2, {1060, 540})) << "another finger holds nothing";
+    EXPECT_TRUE(ui::move(1, {1060, 900}));  // off the bar, still its x
+    EXPECT_FLOAT_EQ(slider->value(), 7.5f);
+    EXPECT_TRUE(ui::move(1, {2000, 540}));
+    EXPECT_FLOAT_EQ(slider->value(), 10);
+    ui::release(1);
+    EXPECT_FALSE(ui::move(1, {860, 540}));
+    EXPECT_FLOAT_EQ(slider->value(), 10);
+    // A press that begins elsewhere grabs nothing, even when it moves over the bar.
+    EXPECT_FALSE(ui::receiver_at({100, 100}));
+    ui::press(3, {100, 100});
+    EXPECT_FALSE(ui::move(3, {860, 540}));
+    EXPECT_FLOAT_EQ(slider->value(), 10);
+}
+
 TEST_F(UiTest, a_slider_keeps_its_value_in_its_range) {
     ui::Slider slider;
     slider.set_range(10, 2);  // reversed
@@ -172,6 +193,7 @@ TEST_F(UiTest, a_dropdown_opens_on_a_tap_and_select_clamps_closes_and_reports_ch
 
     EXPECT_TRUE(tap_center(weapon->object()).handled);
     EXPECT_TRUE(weapon->expanded());
+    EXPECT_EQ(ui::receiver_at({10, 10}), weapon->object()) << "the open list takes every tap";
     weapon->select(7);
     EXPECT_FALSE(weapon->expanded());
     EXPECT_EQ(weapon->value(), 2);
