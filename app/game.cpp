@@ -1,6 +1,7 @@
 #include "app/game.h"
 
 #include "enemy/ghost_controller.h"
+#include "enemy/ghost_sounds.h"
 #include "maze/mazegen.h"
 #include "objectives/aircraft_controller.h"
 #include "objectives/break_script.h"
@@ -13,6 +14,7 @@
 #include "platform/audio/system.h"
 #include "platform/platform.h"
 #include "platform/scene/registry.h"
+#include "player/footsteps.h"
 #include "player/new_behaviour_script.h"
 #include "screens/ad_manager_script.h"
 #include "screens/game_over.h"
@@ -43,6 +45,9 @@ void install() {
         vd::register_component<RewardScript>();
         vd::register_component<AdManagerScript>();
         vd::register_component<GetReward>();
+        vd::register_component<GhostWhisper>();
+        vd::register_component<Heartbeat>();
+        vd::register_component<Footsteps>();
         component_with_class_state<NewBehaviourScript>();
         component_with_class_state<GhostController>();
         component_with_class_state<SatelliteScript>();

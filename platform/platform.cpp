@@ -8,6 +8,7 @@
 #include "platform/input/input.h"
 #include "platform/nav/components.h"
 #include "platform/overlay/overlay.h"
+#include "platform/ui/captions.h"
 #include "platform/ui/touch.h"
 #include "platform/ui/ui.h"
 #include "platform/app/frame.h"
@@ -28,6 +29,7 @@ void install_platform() {
         nav::register_components();
         nav::install_system();
         ui::register_components();
+        ui::register_caption_components();
         ads::reset();
         android::reset();
         overlay::install_system();

@@ -79,6 +79,8 @@ void AudioSource::fields(Fields& f) {
     f.field("pitch", pitch);
     f.field("volume", volume);
     f.field("play_on_start", play_on_start);
+    f.field("reference_distance", reference_distance);
+    f.field("max_distance", max_distance);
     if (clip_ && clip_field_ != clip_->name) clip_field_ = clip_->name;
 }
 

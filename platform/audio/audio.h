@@ -2,7 +2,10 @@
 // Sound: clips loaded by name, sources that play them, the listener.
 //
 //   clip("Amb_Burn")     content/sounds/Amb_Burn.wav, loaded once; null (and one log line) if missing
-//   AudioSource          clip, play, stop, loop, pitch, volume; positioned at its object
+//   AudioSource          clip, play, stop, loop, pitch, volume; positioned at its object, heard at
+//                        full volume within reference_distance and falling as reference/distance
+//                        beyond (clamped past max_distance). Clips are mono, so every source is
+//                        positional: one meant to be heard "inside the head" sits on the listener.
 //   AudioListener        where sound is heard; switched off, nothing is heard
 //
 // The backend is chosen at start-up: OpenAL Soft when a device opens, otherwise silent
@@ -51,6 +54,8 @@ public:
     float pitch = 1.0f;
     float volume = 1.0f;
     bool play_on_start = false;
+    float reference_distance = 1.0f;  // world units of full volume
+    float max_distance = 500.0f;      // world units past which it grows no quieter
 
 private:
     friend class AudioSystem;

@@ -29,8 +29,6 @@ bool& default_device_missing() {
     return missing;
 }
 
-constexpr float kReferenceDistance = 1;  // world units of full volume
-constexpr float kMaxDistance = 500;      // world units past which it grows no quieter
 constexpr std::size_t kMaxMixFrames = std::size_t(kMixRate) * 60;
 
 // The game's frame is left-handed (z forward), OpenAL's right-handed (-z forward).
@@ -251,8 +249,6 @@ void AudioSystem::sync(Voice& voice, AudioSource& source) {
             out_of_sources_reported_ = true;
             return;
         }
-        alSourcef(voice.id, AL_REFERENCE_DISTANCE, kReferenceDistance);
-        alSourcef(voice.id, AL_MAX_DISTANCE, kMaxDistance);
     }
     const auto& clip = source.current_clip();
     const ALuint buffer = device_->buffer_for(clip);
@@ -265,6 +261,10 @@ void AudioSystem::sync(Voice& voice, AudioSource& source) {
     alSourcei(voice.id, AL_LOOPING, source.loop ? AL_TRUE : AL_FALSE);
     alSourcef(voice.id, AL_PITCH, std::max(0.0f, finite_or(source.pitch, 1)));
     alSourcef(voice.id, AL_GAIN, std::max(0.0f, finite_or(source.volume, 1)));
+    // OpenAL refuses negative distances, and a reference of zero silences the inverse model.
+    const float reference = std::max(0.01f, finite_or(source.reference_distance, 1));
+    alSourcef(voice.id, AL_REFERENCE_DISTANCE, reference);
+    alSourcef(voice.id, AL_MAX_DISTANCE, std::max(reference, finite_or(source.max_distance, 500)));
     float position[3];
     to_al(source.object().position(), position);
     alSourcefv(voice.id, AL_POSITION, position);

@@ -22,8 +22,9 @@
 // first live AudioListener's object; with none, or muted, nothing is heard. A source that stops
 // being live (disabled, deactivated, destroyed) stops and gives its OpenAL source back.
 //
-// Distances are world units: full volume within 1 unit, falling as 1/distance beyond, no
-// further fall past 500. Only the main thread calls OpenAL: every entry point runs there.
+// Distances are world units: full volume within a source's reference distance (1 unless it
+// says otherwise), falling as reference/distance beyond, no further fall past its max distance
+// (500). Only the main thread calls OpenAL: every entry point runs there.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -88,6 +88,80 @@ Signal misc_ghost() {
     return out;
 }
 
+Signal ghost_whisper() {
+    // Words breathed close to the ear, never quite understood: whispered syllables (noise
+    // shaped by vowel formants, with "s", "sh" and "t" consonants) over a low voiced moan.
+    // Broadband on purpose: hiss and consonants are what lets an ear tell where it comes from.
+    const double loop = 4.0;
+    const std::size_t fade = samples_for(0.4);
+    const std::size_t n = samples_for(loop) + fade;
+    struct Syllable {
+        double start, length;
+        int vowel;      // into the table below
+        char onset;     // 's', 'h' (sh), 't' or 0
+    };
+    constexpr std::array<Syllable, 13> syllables{{{0.05, 0.26, 0, 's'}, {0.34, 0.20, 3, 0},  {0.58, 0.34, 1, 't'},
+                                                  {1.05, 0.22, 4, 'h'}, {1.30, 0.18, 2, 0},  {1.52, 0.40, 5, 's'},
+                                                  {2.20, 0.24, 1, 't'}, {2.48, 0.20, 6, 0},  {2.72, 0.30, 0, 'h'},
+                                                  {3.08, 0.16, 3, 't'}, {3.27, 0.22, 2, 's'}, {3.52, 0.34, 5, 0},
+                                                  {3.98, 0.30, 4, 's'}}};
+    // (first, second, third) formants in Hz of a few whispered vowels.
+    constexpr std::array<std::array<double, 3>, 7> vowels{{{750, 1250, 2500},
+                                                           {350, 2200, 2900},
+                                                           {500, 900, 2400},
+                                                           {300, 800, 2300},
+                                                           {650, 1700, 2600},
+                                                           {450, 1900, 2700},
+                                                           {600, 1000, 2500}}};
+    Noise noise{909};
+    Highpass breath_hp{300};
+    Resonator f1{600, 5}, f2{1500, 7}, f3{2500, 8};
+    Highpass s_hp{5000}, sh_hp{2200};
+    Lowpass sh_lp{4200};
+    Resonator t_band{3000, 1.5};
+    Resonator m1{500, 4}, m2{900, 5};
+    Signal words(n), consonants(n), moan(n);
+    double phase = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = seconds_at(i);
+        double level = 0, s_level = 0, sh_level = 0, t_level = 0;
+        const Syllable* now = nullptr;
+        for (const Syllable& y : syllables) {
+            // A syllable's consonant leads its vowel by 60 ms.
+            const double v = hump(t, y.start + 0.06, y.length);
+            if (v > level) {
+                level = v;
+                now = &y;
+            }
+            if (y.onset == 's') s_level += hump(t, y.start, 0.12);
+            if (y.onset == 'h') sh_level += hump(t, y.start, 0.10);
+            if (y.onset == 't') t_level += decay(t - y.start - 0.05, 0.008) * (t >= y.start + 0.05);
+        }
+        if (now) {
+            const auto& f = vowels[std::size_t(now->vowel)];
+            f1.set(f[0], 5);
+            f2.set(f[1], 7);
+            f3.set(f[2], 8);
+        }
+        const float x = breath_hp(noise.white());
+        words[i] = (f1(x) + 0.7f * f2(x) + 0.35f * f3(x)) * float(level);
+        const float hiss = noise.white();
+        consonants[i] = float(s_hp(hiss) * s_level + sh_lp(sh_hp(hiss)) * sh_level + t_band(noise.white()) * t_level);
+        // The moan swells twice a loop (whole periods, so it folds cleanly), wavering in pitch.
+        const double f0 = 82 + 3 * std::sin(kTau * 5.2 * t);
+        const float voiced = buzz(phase, f0, 1800) * 0.5f + 0.3f * noise.white();
+        moan[i] = (m1(voiced) + 0.6f * m2(voiced)) * float(std::pow(std::sin(kTau * t / loop + 0.6), 2));
+    }
+    set_rms(words, 0.20f);
+    set_rms(consonants, 0.07f);
+    set_rms(moan, 0.05f);
+    mix_into(words, consonants);
+    mix_into(words, moan);
+    Signal out = make_loop(words, fade);
+    normalize(out, 0.75f);
+    return out;
+}
+
 Signal jet_engine() {
     const double loop = 3.0;
     const std::size_t fade = samples_for(0.4);
@@ -316,7 +390,75 @@ Signal hit_piano() {
     return out;
 }
 
-constexpr std::array<Sound, 9> kSounds{{
+// One foot on worn stone: the heel's thud, the grit under the sole, then the toe. `run` lands
+// harder, sooner from heel to toe, with a scrape and the swish of cloth.
+Signal footstep(bool run, std::uint64_t seed) {
+    const double length = run ? 0.25 : 0.30;
+    const std::size_t n = samples_for(length);
+    const double toe_at = run ? 0.035 : 0.075;
+    Noise noise{seed};
+    Lowpass thud_lp{run ? 500.0 : 380.0};
+    Resonator scuff{run ? 2400.0 : 1500.0, 0.9};
+    Highpass grit_hp{2500};
+    Resonator swish{800, 0.7};
+    Signal out(n);
+    double heel_phase = 0, toe_phase = 0;
+    float grit = 0;
+    const float grit_fall = float(std::exp(-1.0 / (0.0015 * kRate)));  // 1.5 ms
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = seconds_at(i);
+        const double toe_t = t - toe_at;
+        heel_phase += (run ? 55 + 80 * decay(t, 0.015) : 50 + 60 * decay(t, 0.015)) / kRate;
+        toe_phase += (70 + 60 * decay(toe_t, 0.01)) / kRate * (toe_t >= 0);
+        const float x = noise.white();
+        const double heel = std::sin(kTau * heel_phase) * decay(t, run ? 0.03 : 0.025) + thud_lp(x) * 1.5 * decay(t, 0.02);
+        const double toe = std::sin(kTau * toe_phase) * 0.5 * decay(toe_t, 0.02);
+        if (run) scuff.set(2400 - 1200 * std::min(1.0, t / 0.12), 0.9);
+        const double scrape = scuff(noise.white()) * (decay(t - 0.005, run ? 0.06 : 0.035) + 0.6 * decay(toe_t, 0.03));
+        // Grains of sand crushed under the sole: sparse clicks, densest at each contact.
+        const double density = 900 * (decay(t, 0.03) + decay(toe_t, 0.03));
+        if (noise.uniform() < density / kRate) grit = std::max(grit, float(0.4 + 0.6 * noise.uniform()));
+        grit *= grit_fall;
+        const double grains = grit_hp(noise.white()) * grit;
+        const double cloth = run ? swish(noise.white()) * hump(t, 0.0, 0.18) * 0.6 : 0.0;
+        out[i] = float(std::tanh(1.2 * (heel + toe + 1.2 * scrape + 0.5 * grains + cloth)));
+    }
+    soften_edges(out, 0.002);
+    normalize(out, run ? 0.95f : 0.8f);
+    return out;
+}
+
+Signal step_walk() { return footstep(false, 1001); }
+Signal step_run() { return footstep(true, 1002); }
+
+Signal heartbeat() {
+    // One beat, "lub" then "dub", felt more than heard: low thumps whose overtones (a gentle
+    // saturation and a body resonance) carry them on a phone's small speaker. 0.4 s is short
+    // enough to repeat at 140 a minute without cutting into itself.
+    const std::size_t n = samples_for(0.4);
+    Noise noise{1003};
+    Lowpass thump_lp{160};
+    Resonator body{120, 1.2};
+    Signal out(n);
+    double phase = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = seconds_at(i);
+        const double dub_t = t - 0.19;
+        const double lub_env = std::min(1.0, t / 0.006) * decay(t, 0.07);
+        const double dub_env = dub_t < 0 ? 0 : std::min(1.0, dub_t / 0.005) * decay(dub_t, 0.05) * 0.7;
+        const double hz = dub_t < 0 ? 45 + 30 * decay(t, 0.03) : 55 + 30 * decay(dub_t, 0.025);
+        phase += hz / kRate;
+        const double tone = std::sin(kTau * phase) * (lub_env + dub_env);
+        const double thud = thump_lp(noise.white()) * 3 * (decay(t, 0.02) + 0.7 * decay(dub_t, 0.015) * (dub_t >= 0));
+        const double x = tone + thud;
+        out[i] = float(std::tanh(2.0 * (x + 0.8 * body(float(x)))));
+    }
+    soften_edges(out, 0.002);
+    normalize(out, 0.9f);
+    return out;
+}
+
+constexpr std::array<Sound, 13> kSounds{{
     {"Amb_Burn", amb_burn},
     {"Misc_Ghost", misc_ghost},
     {"shoot", shoot},
@@ -326,6 +468,10 @@ constexpr std::array<Sound, 9> kSounds{{
     {"JetEngine", jet_engine},
     {"Misc_Laugh", misc_laugh},
     {"Hit_Piano", hit_piano},
+    {"Ghost_Whisper", ghost_whisper},
+    {"Step_Walk", step_walk},
+    {"Step_Run", step_run},
+    {"Heartbeat", heartbeat},
 }};
 
 }  // namespace

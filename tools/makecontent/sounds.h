@@ -10,6 +10,10 @@
 //   JetEngine   a jet's roar and whine, a seamless 3 s loop
 //   Misc_Laugh  a low, slow laugh, 2 s
 //   Hit_Piano   a dissonant low piano cluster, 3 s
+//   Ghost_Whisper  whispered syllables over a low moan, a seamless 4 s loop (the ghost's own voice)
+//   Step_Walk   a walking footstep on stone, 0.3 s
+//   Step_Run    a running footstep, harder and scraping, 0.25 s
+//   Heartbeat   one beat, lub-dub, 0.4 s
 //
 // Every sound comes from fixed seeds: the same bytes on every build.
 #include <span>

@@ -1,0 +1,109 @@
+#include "enemy/ghost_sounds.h"
+
+#include <algorithm>
+
+#include "enemy/ghost_controller.h"
+#include "platform/audio/audio.h"
+#include "platform/scene/world.h"
+#include "platform/ui/captions.h"
+
+namespace game {
+namespace {
+
+using vd::Object;
+namespace captions = vd::ui::captions;
+
+// A caption renewed every frame stays up this long after its sound goes quiet.
+constexpr float kCaptionHold = 0.25f;  // seconds
+
+}  // namespace
+
+float ghost_distance(Object ghost, Object player) {
+    if (!ghost || !player || !ghost.active_in_scene()) return -1;
+    const auto* controller = ghost.get<GhostController>();
+    if (!controller || !controller->enabled()) return -1;
+    return vd::distance(ghost.position(), player.position());
+}
+
+// ---------------------------------------------------------------- the whisper
+
+const char* GhostWhisper::nearness(float distance) {
+    if (distance < 6) return "close";
+    if (distance < 15) return "near";
+    return "far";
+}
+
+float GhostWhisper::volume_at(float distance) {
+    if (distance < 0 || distance > kHeardFrom) return 0;
+    // From a breath at the edge to full; the source's own 3/distance fall carries on inside.
+    return std::clamp(0.15f + 0.85f * (kHeardFrom - distance) / (kHeardFrom - kFullFrom), 0.0f, 1.0f);
+}
+
+void GhostWhisper::start() {
+    for (Object o = object(); o; o = o.parent())
+        if (o.get<GhostController>()) ghost_ = o;
+    player_ = vd::world().find("RigidBodyFPSController");
+    camera_ = vd::world().find("RigidBodyFPSController/MainCamera");
+}
+
+void GhostWhisper::update() {
+    auto* source = object().get<vd::audio::AudioSource>();
+    if (!source) return;
+    const float d = ghost_distance(ghost_, player_);
+    const float volume = volume_at(d);
+    source->volume = volume;
+    if (volume <= 0) {
+        if (source->playing()) source->stop();
+        return;
+    }
+    if (!source->playing()) {
+        source->loop = true;
+        source->play();
+    }
+    const Object view = camera_ ? camera_ : player_;
+    captions::show("whispers", captions::caption({"whispers", nearness(d), captions::side_of(view, object().position())}),
+                   kCaptionHold);
+}
+
+// ---------------------------------------------------------------- the heartbeat
+
+float Heartbeat::rate(float distance) {
+    if (distance < 0 || distance > kFrom) return 0;
+    // 60 a minute at 25 units, 140 at 2: a straight line between, held at 140 nearer.
+    constexpr float kNear = 2, kSlow = 60, kFast = 140;
+    return kSlow + (kFast - kSlow) * std::clamp((kFrom - distance) / (kFrom - kNear), 0.0f, 1.0f);
+}
+
+const char* Heartbeat::pace(float beats_a_minute) {
+    if (beats_a_minute < 80) return "slow";
+    // 112 a minute is the ghost at 10 units, where it speeds up and the camera hears it.
+    if (beats_a_minute < 112) return "quickening";
+    return "fast";
+}
+
+void Heartbeat::start() {
+    ghost_ = vd::world().find("Ghost_01");
+    player_ = vd::world().find("RigidBodyFPSController");
+}
+
+void Heartbeat::update() {
+    const float bpm = rate(ghost_distance(ghost_, player_));
+    if (bpm <= 0) {
+        phase_ = 1;  // the first beat comes as soon as the ghost is near again
+        return;
+    }
+    auto* source = object().get<vd::audio::AudioSource>();
+    phase_ += double(bpm) / 60.0 / 60.0;  // beats a minute, 60 frames a second
+    if (phase_ >= 1) {
+        phase_ = std::min(phase_ - 1, 1.0);
+        ++beats_;
+        if (source) {
+            // Louder as it quickens: a third of full volume at 25 units.
+            source->volume = 0.35f + 0.65f * (bpm - 60) / 80;
+            source->play();
+        }
+    }
+    captions::show("heartbeat", captions::caption({"heartbeat", pace(bpm)}), kCaptionHold);
+}
+
+}  // namespace game
