@@ -109,7 +109,6 @@ void CaptionSwitch::start() {
         button->add_click([self] {
             if (auto* s = self.get()) s->toggle();
         });
-    label();
 }
 
 void CaptionSwitch::toggle() {

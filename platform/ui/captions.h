@@ -61,6 +61,7 @@ public:
 class CaptionSwitch : public Behaviour<CaptionSwitch> {
 public:
     static constexpr const char* kType = "CaptionSwitch";
+    void on_enable() override { label(); }  // the switch may have changed while it was hidden
     void start() override;
     void toggle();
 

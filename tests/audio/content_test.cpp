@@ -29,6 +29,8 @@ constexpr MadeSound kSounds[] = {
     {"Amb_Burn", 4.0, true}, {"Misc_Ghost", 3.0, true}, {"shoot", 0.4, false},
     {"satcom", 2.0, false},  {"satcom2", 2.0, false},   {"saved", 2.0, false},
     {"JetEngine", 3.0, true}, {"Misc_Laugh", 2.0, false}, {"Hit_Piano", 3.0, false},
+    {"Ghost_Whisper", 4.0, true}, {"Step_Walk", 0.3, false}, {"Step_Run", 0.25, false},
+    {"Heartbeat", 0.4, false},
 };
 
 struct Wav {

@@ -209,6 +209,34 @@ TEST_F(AudioMix, a_source_on_the_listeners_right_is_louder_in_the_right_channel)
     }
 }
 
+TEST_F(AudioMix, a_source_is_full_within_its_reference_distance_and_falls_off_beyond_until_its_max) {
+    struct Case {
+        const char* what;
+        float reference, max_distance;
+        float near_at, far_at;  // two distances ahead of the listener
+        float ratio;            // the near one's loudness over the far one's
+    } cases[] = {
+        {"falls as 1/distance past the reference", 3, 500, 6, 12, 2},
+        {"full within the reference", 3, 500, 1, 3, 1},
+        {"no quieter past the max", 1, 4, 4, 8, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        float heard[2];
+        for (int i = 0; i < 2; ++i) {
+            restart();
+            AudioSource* s = source(tone(0.5), {0, 0, i == 0 ? c.near_at : c.far_at});
+            s->reference_distance = c.reference;
+            s->max_distance = c.max_distance;
+            s->play();
+            frames(6);
+            heard[i] = rms(mix());
+        }
+        EXPECT_GT(heard[1], 0.005f);
+        EXPECT_NEAR(heard[0] / heard[1], c.ratio, 0.1f * c.ratio);
+    }
+}
+
 TEST_F(AudioMix, a_clip_is_uploaded_once_however_many_sources_play_it) {
     auto clip = tone(0.5);
     source(clip)->play();
