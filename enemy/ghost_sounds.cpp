@@ -35,8 +35,9 @@ const char* GhostWhisper::nearness(float distance) {
 
 float GhostWhisper::volume_at(float distance) {
     if (distance < 0 || distance > kHeardFrom) return 0;
-    // From a breath at the edge to full; the source's own 3/distance fall carries on inside.
-    return std::clamp(0.15f + 0.85f * (kHeardFrom - distance) / (kHeardFrom - kFullFrom), 0.0f, 1.0f);
+    // Faded in over the last units, so the whisper rises out of silence rather than starting:
+    // at full volume it is already 3/25 of its close loudness there, about 18 dB down.
+    return std::clamp((kHeardFrom - distance) / (kHeardFrom - kFullFrom), 0.0f, 1.0f);
 }
 
 void GhostWhisper::start() {
@@ -98,8 +99,9 @@ void Heartbeat::update() {
         phase_ = std::min(phase_ - 1, 1.0);
         ++beats_;
         if (source) {
-            // Louder as it quickens: a third of full volume at 25 units.
-            source->volume = 0.35f + 0.65f * (bpm - 60) / 80;
+            // Louder as it quickens, from a murmur under the fire at 25 units to a pounding
+            // louder than it at 2.
+            source->volume = 0.15f + 0.6f * (bpm - 60) / 80;
             source->play();
         }
     }

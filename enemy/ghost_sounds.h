@@ -24,7 +24,7 @@ class GhostWhisper : public vd::Behaviour<GhostWhisper> {
 public:
     static constexpr const char* kType = "GhostWhisper";
     static constexpr float kHeardFrom = 25;  // world units; farther, it is silent
-    static constexpr float kFullFrom = 20;   // world units; nearer, the source's own fall with distance does the rest
+    static constexpr float kFullFrom = 22;   // world units; nearer, the source's own fall with distance does the rest
 
     // "close", "near" or "far": how a caption says how near the ghost is.
     static const char* nearness(float distance);

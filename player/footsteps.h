@@ -17,8 +17,8 @@ public:
 
     float walk_stride = 2.0f;  // world units between steps: about 2 a second at the walking speed of 4
     float run_stride = 2.5f;   // about 2.8 a second at the running speed of 7
-    float walk_volume = 0.45f;
-    float run_volume = 0.8f;
+    float walk_volume = 0.4f;  // about half the ambient fire's loudness
+    float run_volume = 0.6f;
 
     void fields(vd::Fields& f) override;
     bool frame_steps() const override { return true; }

@@ -108,17 +108,18 @@ TEST_F(SoundTest, captions_name_each_sound_how_near_it_is_and_on_which_side) {
     }
 }
 
-TEST_F(SoundTest, the_whisper_grows_louder_as_the_ghost_comes_and_is_silent_past_25) {
+TEST_F(SoundTest, the_whisper_grows_louder_as_the_ghost_comes_and_is_silent_from_25_on) {
     struct Case {
         float d;
         float at_least, at_most;
-    } cases[] = {{26, 0, 0}, {25, 0.1f, 0.2f}, {22.5f, 0.5f, 0.65f}, {20, 1, 1}, {3, 1, 1}};
+    } cases[] = {{26, 0, 0}, {25, 0, 0}, {24, 0.3f, 0.36f}, {23.5f, 0.48f, 0.52f}, {22, 1, 1}, {3, 1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.d);
         hold_ghost_at({0, 0, c.d});
         frames(1);
         EXPECT_GE(source("Ghost_01/Whisper").volume, c.at_least);
         EXPECT_LE(source("Ghost_01/Whisper").volume, c.at_most);
+        EXPECT_EQ(source("Ghost_01/Whisper").playing(), c.at_most > 0);
     }
     // The source itself falls off from 3 units, so a nearer ghost is louder still.
     EXPECT_EQ(source("Ghost_01/Whisper").reference_distance, 3.0f);

@@ -158,7 +158,7 @@ Signal ghost_whisper() {
     mix_into(words, consonants);
     mix_into(words, moan);
     Signal out = make_loop(words, fade);
-    normalize(out, 0.75f);
+    normalize(out, 0.9f);
     return out;
 }
 
