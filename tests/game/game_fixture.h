@@ -10,6 +10,7 @@
 #include "platform/audio/system.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
+#include "platform/nav/components.h"
 #include "platform/scene/world.h"
 #include "player/new_behaviour_script.h"
 
@@ -34,6 +35,23 @@ protected:
     static NewBehaviourScript::Shared& shared() { return NewBehaviourScript::shared; }
     static std::int64_t now() { return vd::clock().unix_seconds(); }
     static void set_clock(double unix_seconds) { vd::virtual_clock()->set_seconds(unix_seconds); }
+};
+
+// The game scene, started and one frame in, with the ghost to be held where a test wants it.
+class GameSceneTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        open("SampleScene");
+        frames(1);
+        player_at = find("RigidBodyFPSController").position();
+    }
+    // The ghost held still (its agent off) at `offset` from where the player started.
+    void hold_ghost(vd::Vec3 offset) {
+        find("Ghost_01").get<vd::nav::NavAgent>()->set_enabled(false);
+        find("Ghost_01").set_position(player_at + offset);
+    }
+    vd::Vec3 player_at;
 };
 
 }  // namespace game::test

@@ -12,23 +12,13 @@ namespace {
 using vd::Object;
 using vd::Vec3;
 
-class GhostTest : public test::GameTest {
+class GhostTest : public test::GameSceneTest {
 protected:
-    void SetUp() override {
-        test::GameTest::SetUp();
-        open("SampleScene");
-        frames(1);
-        player_at = find("RigidBodyFPSController").position();
-    }
     // The ghost held still at a distance d from the player along z, at the player's height.
-    void hold_ghost_at(float d) {
-        ghost().get<vd::nav::NavAgent>()->set_enabled(false);
-        ghost().set_position(player_at + Vec3(0, 0, d));
-    }
+    void hold_ghost_at(float d) { hold_ghost(Vec3(0, 0, d)); }
     Object ghost() { return find("Ghost_01"); }
     GhostController& controller() { return *ghost().get<GhostController>(); }
     std::string clip() { return find("RigidBodyFPSController/MainCamera").get<vd::audio::AudioSource>()->clip_name(); }
-    Vec3 player_at;
 };
 
 TEST_F(GhostTest, speed_and_sound_follow_the_distance_with_strict_boundaries) {

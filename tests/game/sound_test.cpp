@@ -6,7 +6,6 @@
 #include "enemy/ghost_sounds.h"
 #include "game_fixture.h"
 #include "platform/input/input.h"
-#include "platform/nav/components.h"
 #include "platform/physics/components.h"
 #include "platform/ui/captions.h"
 #include "platform/ui/controls.h"
@@ -22,24 +21,16 @@ using vd::Object;
 using vd::Vec3;
 namespace captions = vd::ui::captions;
 
-class SoundTest : public test::GameTest {
+class SoundTest : public test::GameSceneTest {
 protected:
-    void SetUp() override {
-        test::GameTest::SetUp();
-        open("SampleScene");
-        frames(1);
-        player_at = find("RigidBodyFPSController").position();
-    }
     // The ghost held still at `offset` from the player, with no fade due.
     void hold_ghost_at(Vec3 offset) {
-        find("Ghost_01").get<vd::nav::NavAgent>()->set_enabled(false);
-        find("Ghost_01").set_position(player_at + offset);
+        hold_ghost(offset);
         GhostController::shared.curtime = now();
     }
     static vd::audio::AudioSource& source(const char* path) { return *find(path).get<vd::audio::AudioSource>(); }
     static std::string shown() { return find("Canvas/Captions").get<vd::ui::Text>()->text; }
     static bool tap(const char* path) { return vd::ui::tap(*vd::ui::center_of(find(path))).handled; }
-    Vec3 player_at;
 };
 
 TEST_F(SoundTest, the_heartbeat_quickens_from_60_a_minute_at_25_units_to_140_at_2) {
@@ -108,7 +99,7 @@ TEST_F(SoundTest, captions_name_each_sound_how_near_it_is_and_on_which_side) {
     }
 }
 
-TEST_F(SoundTest, the_whisper_grows_louder_as_the_ghost_comes_and_is_silent_from_25_on) {
+TEST_F(SoundTest, the_whisper_grows_louder_as_the_ghost_comes_and_is_silent_from_25_on_and_after_the_rescue) {
     struct Case {
         float d;
         float at_least, at_most;
@@ -124,6 +115,12 @@ TEST_F(SoundTest, the_whisper_grows_louder_as_the_ghost_comes_and_is_silent_from
     // The source itself falls off from 3 units, so a nearer ghost is louder still.
     EXPECT_EQ(source("Ghost_01/Whisper").reference_distance, 3.0f);
     EXPECT_TRUE(source("Ghost_01/Whisper").loop);
+
+    // The rescue freezes the ghost 10 units off: it whispers no more and the heart calms.
+    player().Win();
+    frames(30);
+    EXPECT_FALSE(source("Ghost_01/Whisper").playing());
+    EXPECT_TRUE(captions::lines().empty());
 }
 
 TEST_F(SoundTest, footsteps_sound_only_while_the_player_moves_and_a_run_sounds_apart) {
