@@ -61,9 +61,14 @@ void GhostWhisper::update() {
         source->loop = true;
         source->play();
     }
-    const Object view = camera_ ? camera_ : player_;
-    captions::show("whispers", captions::caption({"whispers", nearness(d), captions::side_of(view, object().position())}),
-                   kCaptionHold);
+    const char* near = nearness(d);
+    const char* side = captions::side_of(camera_ ? camera_ : player_, object().position());
+    if (near != nearness_ || side != side_) {
+        nearness_ = near;
+        side_ = side;
+        caption_ = captions::caption({"whispers", near, side});
+    }
+    captions::show("whispers", caption_, kCaptionHold);
 }
 
 // ---------------------------------------------------------------- the heartbeat
@@ -105,7 +110,11 @@ void Heartbeat::update() {
             source->play();
         }
     }
-    captions::show("heartbeat", captions::caption({"heartbeat", pace(bpm)}), kCaptionHold);
+    if (const char* word = pace(bpm); word != pace_) {
+        pace_ = word;
+        caption_ = captions::caption({"heartbeat", word});
+    }
+    captions::show("heartbeat", caption_, kCaptionHold);
 }
 
 }  // namespace game

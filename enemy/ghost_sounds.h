@@ -11,6 +11,7 @@
 // while they sound (platform/ui/captions.h). The distance is the ghost controller's: from the
 // ghost's object to the player's, in three dimensions.
 #include <cstdint>
+#include <string>
 
 #include "platform/scene/component.h"
 
@@ -37,6 +38,9 @@ public:
 
 private:
     vd::Object ghost_, player_, camera_;
+    const char* nearness_ = nullptr;  // the words of caption_
+    const char* side_ = nullptr;
+    std::string caption_;
 };
 
 class Heartbeat : public vd::Behaviour<Heartbeat> {
@@ -59,6 +63,8 @@ private:
     vd::Object ghost_, player_;
     double phase_ = 1;  // of the beat to come, in beats; 1 or more: it is due
     std::int64_t beats_ = 0;
+    const char* pace_ = nullptr;  // the word of caption_
+    std::string caption_;
 };
 
 }  // namespace game

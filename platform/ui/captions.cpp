@@ -41,11 +41,12 @@ Entry* entry(std::string_view key) {
 bool enabled() { return state().enabled; }
 void set_enabled(bool on) { state().enabled = on; }
 
-void show(std::string_view key, std::string text, float seconds) {
+void show(std::string_view key, std::string_view text, float seconds) {
     const auto frames = std::max<std::int64_t>(1, std::int64_t(std::ceil(seconds / kFrameSeconds)));
     Entry* e = entry(key);
     if (!e) e = &state().entries.emplace_back(Entry{std::string(key), {}, 0});
-    e->text = std::move(text);
+    // Renewed every frame by most sounds: the text changes far less often.
+    if (e->text != text) e->text = text;
     e->until = world().frame() + frames;
 }
 
@@ -93,13 +94,14 @@ const char* side_of(Object viewer, Vec3 point) {
 
 void CaptionList::update() {
     std::string text;
-    const auto on = captions::enabled() ? captions::lines() : std::vector<std::string>{};
-    for (const auto& line : on) {
-        if (!text.empty()) text += '\n';
-        text += line;
-    }
+    if (captions::enabled())
+        for (const auto& line : captions::lines()) {
+            if (!text.empty()) text += '\n';
+            text += line;
+        }
     if (auto* t = object().get<Text>(); t && t->text != text) t->text = text;
-    if (auto* backing = object().get<Image>()) backing->set_enabled(!text.empty());
+    if (auto* backing = object().get<Image>(); backing && backing->enabled() == text.empty())
+        backing->set_enabled(!text.empty());
 }
 
 void CaptionSwitch::start() {

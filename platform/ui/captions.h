@@ -33,7 +33,7 @@ bool enabled();
 void set_enabled(bool on);
 
 // Puts up (or renews) the caption of one sound, named by `key`, for `seconds` of frames from now.
-void show(std::string_view key, std::string text, float seconds);
+void show(std::string_view key, std::string_view text, float seconds);
 // Takes it down at once.
 void hide(std::string_view key);
 // The captions on in this frame, in the order their sounds were first captioned.
