@@ -5,6 +5,7 @@
 #include "platform/app/frame.h"
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
+#include "platform/physics/components.h"
 #include "platform/scene/world.h"
 #include "platform/ui/captions.h"
 
@@ -38,7 +39,10 @@ void Footsteps::stand() {
 void Footsteps::update() {
     const vd::Object body = object().parent();
     const auto* controller = body ? body.get<vd::input::FirstPersonController>() : nullptr;
-    if (!controller || !controller->live()) {
+    const auto* physics = body ? body.get<vd::physics::RigidBody>() : nullptr;
+    // A body lifted (its gravity off) or carried (kinematic) by the rescue aircraft moves, but
+    // its feet do not: the flight speeds up from rest through walking and running speeds.
+    if (!controller || !controller->live() || (physics && (!physics->use_gravity() || physics->kinematic()))) {
         stand();
         return;
     }

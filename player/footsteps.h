@@ -2,7 +2,8 @@
 // Footsteps: the player's steps, one sound at each stride, on a child of the player with an
 // AudioSource. Walking and running sound apart (their own clips, strides and loudness), told by
 // how fast the player really moves (a walk into a wall makes no steps). Standing, paused or
-// caught (the first-person controller off), carried (a teleport, the rescue flight): no steps.
+// caught (the first-person controller off), carried (a teleport, the rescue aircraft's lift and
+// flight): no steps.
 // Each step keeps the caption "[footsteps]" up ("[footsteps, running]" at a run).
 #include <cstdint>
 

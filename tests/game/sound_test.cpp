@@ -136,7 +136,7 @@ TEST_F(SoundTest, footsteps_sound_only_while_the_player_moves_and_a_run_sounds_a
         }
         vd::input::set_stick({0, 0});
     };
-    enum class Do { Stand, Pace, PushAtWall };
+    enum class Do { Stand, Pace, PushAtWall, Ride };
     struct Case {
         const char* what;
         Do action;
@@ -148,6 +148,7 @@ TEST_F(SoundTest, footsteps_sound_only_while_the_player_moves_and_a_run_sounds_a
         {"walking", Do::Pace, false, false, "Step_Walk", "[footsteps]"},
         {"running", Do::Pace, true, false, "Step_Run", "[footsteps, running]"},
         {"walking into a wall", Do::PushAtWall, false, false, nullptr, nullptr},
+        {"lifted and carried at a running pace", Do::Ride, false, false, nullptr, nullptr},
         {"in the pause menu", Do::Pace, false, true, nullptr, nullptr},
     };
     for (const Case& c : cases) {
@@ -173,6 +174,17 @@ TEST_F(SoundTest, footsteps_sound_only_while_the_player_moves_and_a_run_sounds_a
             EXPECT_LT(find("RigidBodyFPSController").position().x - here.x, 0.5f);
         }
         if (c.action == Do::Stand) frames(120);
+        if (c.action == Do::Ride) {
+            auto* body = find("RigidBodyFPSController").get<vd::physics::RigidBody>();
+            body->set_gravity(false);
+            body->set_velocity({0, 0, 0});
+            for (int i = 0; i < 120; ++i) {
+                find("RigidBodyFPSController").set_position(here + Vec3(0, 0.02f * float(i), 0.1f * float(i % 40)));
+                frames(1);
+            }
+            body->set_gravity(true);
+            find("RigidBodyFPSController").set_position(here);
+        }
         captioned = shown().find("footsteps") != std::string::npos;
         if (wall) vd::world().destroy(wall);
         if (!c.clip) {
