@@ -41,7 +41,7 @@ float GhostWhisper::volume_at(float distance) {
 }
 
 void GhostWhisper::start() {
-    for (Object o = object(); o; o = o.parent())
+    for (Object o = object(); o && !ghost_; o = o.parent())
         if (o.get<GhostController>()) ghost_ = o;
     player_ = vd::world().find("RigidBodyFPSController");
     camera_ = vd::world().find("RigidBodyFPSController/MainCamera");
