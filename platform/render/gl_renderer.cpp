@@ -351,7 +351,7 @@ public:
     Size size() const override { return size_; }
     void draw() override;
     bool drawn() const override { return frame_size_.width > 0; }
-    bool screenshot(const std::string& path, std::string& error) override;
+    bool capture(Picture& picture, std::string& error) override;
     Stats stats() const override { return stats_; }
     void set_scene_scale(float scale) override { scene_scale_ = std::clamp(scale, 0.25f, 1.0f); }
     float scene_scale() const override { return scene_scale_; }
@@ -912,20 +912,20 @@ void GlRenderer::draw() {
     frame_size_ = size_;
 }
 
-bool GlRenderer::screenshot(const std::string& path, std::string& error) {
+bool GlRenderer::capture(Picture& p, std::string& error) {
     if (!drawn()) {
         error = "no frame has been drawn yet";
         return false;
     }
-    Picture p{frame_size_.width, frame_size_.height,
-              std::vector<std::uint8_t>(std::size_t(frame_size_.width) * frame_size_.height * 4)};
+    p = {frame_size_.width, frame_size_.height,
+         std::vector<std::uint8_t>(std::size_t(frame_size_.width) * frame_size_.height * 4)};
     glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_.framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, p.width, p.height, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
     glBindFramebuffer(GL_FRAMEBUFFER, frame_.framebuffer);
     flip_rows(p);  // GL reads bottom-up
     for (std::size_t i = 3; i < p.rgba.size(); i += 4) p.rgba[i] = 255;
-    return write_png(path, p, error);
+    return true;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ public:
     Size size() const override { return size_; }
     void draw() override { drawn_ = true; }
     bool drawn() const override { return drawn_; }
-    bool screenshot(const std::string&, std::string& error) override {
+    bool capture(Picture&, std::string& error) override {
         error = "no picture: rendering is off (headless)";
         return false;
     }

@@ -5,8 +5,10 @@
 //   draw()            the scene as the first live Camera's object sees it (or from the origin,
 //                     looking forward), then every shown interface element on top, back to
 //                     front (ui::for_each_shown)
-//   screenshot(path)  the last drawn frame as a PNG, top row first; false with the reason when
-//                     nothing was drawn or the file cannot be written
+//   capture(picture)  the last drawn frame, top row first; false with the reason when nothing
+//                     was drawn (or headless)
+//   screenshot(path)  that frame as a PNG; false with the reason, also when the file cannot be
+//                     written
 //   stats()           what the last draw cost: draw calls and triangles, scene and interface
 //   set_scene_scale(s)
 //                     the scene is drawn at s times the frame's width and height, then stretched
@@ -23,6 +25,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "platform/render/picture.h"
 
 namespace vd::render {
 
@@ -48,7 +52,8 @@ public:
     virtual Size size() const = 0;
     virtual void draw() = 0;
     virtual bool drawn() const = 0;  // a frame has been drawn since this renderer was made
-    virtual bool screenshot(const std::string& path, std::string& error) = 0;
+    virtual bool capture(Picture& picture, std::string& error) = 0;
+    bool screenshot(const std::string& path, std::string& error);
     virtual Stats stats() const = 0;
     virtual void set_scene_scale(float scale) = 0;
     virtual float scene_scale() const = 0;

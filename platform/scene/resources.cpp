@@ -1,5 +1,6 @@
 #include "platform/scene/resources.h"
 
+#include <SDL.h>
 #include <fmt/format.h>
 
 #include <filesystem>
@@ -89,9 +90,29 @@ std::unique_ptr<Resources>& current() {
 }
 }  // namespace
 
+namespace {
+// The installed layout keeps the content beside the executable: PREFIX/bin/vardenhal reads
+// PREFIX/share/vardenhal. Empty when the executable is not installed (a build tree).
+const std::string& installed_content() {
+    static const std::string root = [] {
+        std::string out;
+        if (char* base = SDL_GetBasePath()) {
+            std::error_code ec;
+            const std::filesystem::path share = std::filesystem::path(base) / ".." / "share" / "vardenhal";
+            SDL_free(base);
+            if (std::filesystem::is_directory(share / "scenes", ec))
+                out = std::filesystem::weakly_canonical(share, ec).string();
+        }
+        return out;
+    }();
+    return root;
+}
+}  // namespace
+
 std::string default_content_root() {
+    if (!installed_content().empty()) return installed_content();
 #ifdef VD_CONTENT_DIR
-    return VD_CONTENT_DIR;
+    return VD_CONTENT_DIR;  // development: the source tree's content folder
 #else
     return "content";
 #endif
@@ -103,6 +124,8 @@ void set_resources_root(std::string root) {
 }
 
 std::string generated_content_root() {
+    // Installed, what the build made (sounds, pictures, the font) sits with the rest.
+    if (!installed_content().empty()) return installed_content();
 #ifdef VD_GENERATED_CONTENT_DIR
     return VD_GENERATED_CONTENT_DIR;
 #else

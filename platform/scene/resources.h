@@ -42,9 +42,11 @@ private:
 
 Resources& resources();
 void set_resources_root(std::string root);
-// The folder of generated resources built into the executable.
+// The folder of generated resources: share/vardenhal beside an installed executable, else the
+// build tree's.
 std::string generated_content_root();
-// The content folder built into the executable (--content names another).
+// The content folder (--content names another): share/vardenhal beside an installed
+// executable, else the source tree's.
 std::string default_content_root();
 
 }  // namespace vd

@@ -29,16 +29,18 @@ std::optional<Key> key_of(SDL_Scancode code) {
     }
 }
 
-void save_screenshot() {
+// The pixels are read back here; the PNG is written on the writer's thread.
+void save_screenshot(std::unique_ptr<render::Screenshots>& shots) {
     render::Renderer* r = render::current_renderer();
     if (!r) return;
-    const std::time_t now = std::time(nullptr);
-    const std::string path = fmt::format("vardenhal-{:%Y%m%d-%H%M%S}.png", fmt::localtime(now));
+    render::Picture picture;
     std::string error;
-    if (r->screenshot(path, error))
-        log("window: screenshot {}", path);
-    else
+    if (!r->capture(picture, error)) {
         log("window: no screenshot: {}", error);
+        return;
+    }
+    if (!shots) shots = std::make_unique<render::Screenshots>(render::screenshot_folder());
+    shots->save(std::move(picture));
 }
 
 }  // namespace
@@ -255,7 +257,7 @@ void Window::handle(const SDL_Event& e) {
                 if (handlers_.pause) handlers_.pause();
             }
             if (code == SDL_SCANCODE_F11) set_fullscreen(!fullscreen());
-            if (code == SDL_SCANCODE_F12) save_screenshot();
+            if (code == SDL_SCANCODE_F12) save_screenshot(shots_);
             break;
         }
         case SDL_MOUSEBUTTONDOWN:

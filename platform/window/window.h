@@ -9,7 +9,8 @@
 //                     focus lost / regained         → the focus handler (controls let go first)
 //                     F11                           → fullscreen on or off
 //                     F12                           → a screenshot of the current renderer, in
-//                                                     the working folder, named by the time
+//                                                     the user's pictures folder, named by the
+//                                                     time (render/screenshots.h)
 //                     the close button              → quit_application()
 //                   and last, a frame's worth of the right stick's turn, and the mouse captured
 //                   or released by in_play()
@@ -49,6 +50,7 @@
 #include <string_view>
 
 #include "platform/render/renderer.h"
+#include "platform/render/screenshots.h"
 #include "platform/window/controls.h"
 #include "platform/window/settings.h"
 
@@ -109,6 +111,7 @@ private:
     std::string error_;
     Handlers handlers_;
     Controls controls_;
+    std::unique_ptr<render::Screenshots> shots_;  // made at the first F12
     void handle(const SDL_Event& e);
     void pad_axis(int axis, float value);
     void update_capture();

@@ -1,10 +1,12 @@
 // vardenhal_makecontent OUT: writes the game's generated resources below OUT, in the layout of
-// the content folder: OUT/sounds/NAME.wav and OUT/textures/NAME.png.
+// the content folder: OUT/sounds/NAME.wav and OUT/textures/NAME.png, and the application's
+// icons for desktop menus, OUT/icons/vardenhal-SIZE.png.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "files.h"
+#include "icon.h"
 #include "sounds.h"
 #include "textures.h"
 
@@ -18,6 +20,7 @@ int main(int argc, char** argv) {
     std::error_code error;
     fs::create_directories(root / "sounds", error);
     fs::create_directories(root / "textures", error);
+    fs::create_directories(root / "icons", error);
     int failures = 0;
     for (const auto& sound : makecontent::sounds()) {
         const std::string path = (root / "sounds" / (std::string(sound.name) + ".wav")).string();
@@ -26,13 +29,14 @@ int main(int argc, char** argv) {
             ++failures;
         }
     }
-    for (const auto& texture : makecontent::textures()) {
-        const std::string path = (root / "textures" / (std::string(texture.name) + ".png")).string();
-        const makecontent::Image image = texture.make();
-        if (!makecontent::write_png(path, image.width(), image.height(), image.bytes())) {
-            std::fprintf(stderr, "makecontent: cannot write %s\n", path.c_str());
-            ++failures;
-        }
-    }
+    const auto save = [&](const fs::path& path, const makecontent::Image& image) {
+        if (makecontent::write_png(path.string(), image.width(), image.height(), image.bytes())) return;
+        std::fprintf(stderr, "makecontent: cannot write %s\n", path.string().c_str());
+        ++failures;
+    };
+    for (const auto& texture : makecontent::textures())
+        save(root / "textures" / (std::string(texture.name) + ".png"), texture.make());
+    for (const int size : makecontent::kIconSizes)
+        save(root / "icons" / ("vardenhal-" + std::to_string(size) + ".png"), makecontent::icon(size));
     return failures == 0 ? 0 : 1;
 }
