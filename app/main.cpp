@@ -233,6 +233,7 @@ int main(int argc, char** argv) {
     app.add_option("--render", a.render, "Headless: 'offscreen' renders with no display (for screenshots)")
         ->check(CLI::IsMember({"offscreen", "none"}));
     app.add_option("--shots", a.shots, "Where the headless demo writes its screenshots")->capture_default_str();
+    app.set_version_flag("--version", std::string("vardenhal ") + VARDENHAL_VERSION);
     CLI11_PARSE(app, argc, argv);
 
     // The log goes to standard output from the start, so that what start-up finds (no sound

@@ -16,6 +16,7 @@ cd "$work/elsewhere"
 out="$(printf 'ads\nquit\n' | "$work/prefix/bin/vardenhal" --headless --script -)"
 grep -q '"banner_unit":"installed-mark"' <<<"$out" || { echo "the installed settings were not read: $out"; exit 1; }
 "$work/prefix/bin/vardenhal" --headless --frames 60 | grep -q 'ran 60 frames'
+"$work/prefix/bin/vardenhal" --version | grep -Eq '^vardenhal [0-9]+\.[0-9]+'
 # The icons and the menu entry are where a desktop looks for them.
 test -f "$work/prefix/share/applications/vardenhal.desktop"
 test -f "$work/prefix/share/icons/hicolor/256x256/apps/vardenhal.png"
