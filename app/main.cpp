@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/game.h"
+#include "app/options.h"
 #include "bot/autoplay.h"
 #include "platform/ads/ads.h"
 #include "platform/app/console.h"
@@ -171,6 +172,31 @@ int demo(const Args& a, const std::string& why) {
     return 0;
 }
 
+int headless(const Args& a) {
+    vd::audio::configure({vd::audio::Output::Silent, ""});
+    if (!start(a, false)) return 1;
+    std::unique_ptr<vd::window::Display> display;
+    if (a.render == "offscreen") {
+        std::string error;
+        display = vd::window::open_offscreen({1280, 720}, error);
+        if (!display) vd::log("vardenhal: no offscreen rendering: {}", error);
+    }
+    int status = 0;
+    if (!a.script.empty()) {
+        status = run_script(a.script);
+    } else if (a.autoplay) {
+        status = autoplay().outcome == game::Outcome::Won ? 0 : 3;
+    } else {
+        const long count = a.frames < 0 ? 600 : a.frames;
+        long i = 0;
+        for (; i < count && !vd::quit_requested(); ++i) vd::run_frame();
+        vd::log("vardenhal: ran {} frames; scene \"{}\"", i, vd::world().scene_name());
+    }
+    display.reset();
+    vd::stop_process();
+    return status;
+}
+
 int windowed(const Args& a) {
     if (!start(a, true)) return 1;
     vd::window::Options options;
@@ -202,6 +228,11 @@ int windowed(const Args& a) {
     vd::set_frame_prologue({});
     if (bot) fmt::print("autoplay: outcome {}\n", outcome_name(bot->result().outcome));
     vd::stop_process();
+    if (!shown && !a.script.empty()) {
+        // A script asks for its commands to run, not for the demo: with no display it runs headless.
+        fmt::print("vardenhal: no display: running the script headless instead\n");
+        return headless(a);
+    }
     if (!shown) return demo(a, "no display");
     return 0;
 }
@@ -215,21 +246,23 @@ int main(int argc, char** argv) {
     app.add_flag("--autoplay", a.autoplay, "Let the bot play one run, through the player's controls");
     app.add_option("--scene", a.scene, "The scene to open")->capture_default_str();
     app.add_option("--frames", a.frames, "Headless: frames to run without a script (default 600)")
-        ->check(CLI::NonNegativeNumber);
-    app.add_option("--seed", a.seed, "Fix every random draw");
-    app.add_option("--clock", a.clock_start, "Start the virtual clock at this Unix time");
+        ->check(game::whole_in<long>(0, 100'000'000));
+    app.add_option("--seed", a.seed, "Fix every random draw")
+        ->check(game::whole_in<std::uint64_t>(0, std::numeric_limits<std::uint64_t>::max()));
+    app.add_option("--clock", a.clock_start, "Start the virtual clock at this Unix time (the years 1 to 9999)")
+        ->check(game::whole_in<std::int64_t>(vd::VirtualClock::kEarliest, vd::VirtualClock::kLatest));
     app.add_option("--script", a.script, "Console commands to run, one a line ('-' reads standard input)");
     app.add_option("--log", a.log_file, "Also append the log to this file");
     app.add_option("--content", a.content, "The content folder (scenes, templates, resources)");
     app.add_option("--ads", a.ads, "The simulated ad network, e.g. \"fill=0 delay=0.5 outcome=close\"");
     app.add_flag("--mute", a.mute, "No sound");
-    app.add_option("--window", a.window, "The window's size, WxH")->capture_default_str();
+    app.add_option("--window", a.window, "The window's size, WxH")->capture_default_str()->check(game::window_size());
     app.add_flag("--fullscreen", a.fullscreen, "Start in fullscreen (F11 toggles)");
     app.add_flag("--invert-look", a.invert_look, "Looking up pitches the view down");
     app.add_option("--scene-scale", a.scene_scale, "Draw the 3D scene at this share of the window (0.25 to 1)")
-        ->check(CLI::Range(0.25f, 1.0f));
+        ->check(game::number_in(0.25, 1));
     app.add_option("--fov", a.fov, "The field of view, degrees (30 to 120; default: the scene's)")
-        ->check(CLI::Range(30.0f, 120.0f));
+        ->check(game::number_in(30, 120));
     app.add_option("--render", a.render, "Headless: 'offscreen' renders with no display (for screenshots)")
         ->check(CLI::IsMember({"offscreen", "none"}));
     app.add_option("--shots", a.shots, "Where the headless demo writes its screenshots")->capture_default_str();
@@ -243,26 +276,5 @@ int main(int argc, char** argv) {
     if (a.mute || a.headless) vd::audio::configure({vd::audio::Output::Silent, ""});
 
     if (!a.headless) return windowed(a);
-
-    if (!start(a, false)) return 1;
-    std::unique_ptr<vd::window::Display> display;
-    if (a.render == "offscreen") {
-        std::string error;
-        display = vd::window::open_offscreen({1280, 720}, error);
-        if (!display) vd::log("vardenhal: no offscreen rendering: {}", error);
-    }
-    int status = 0;
-    if (!a.script.empty()) {
-        status = run_script(a.script);
-    } else if (a.autoplay) {
-        status = autoplay().outcome == game::Outcome::Won ? 0 : 3;
-    } else {
-        const long count = a.frames < 0 ? 600 : a.frames;
-        long i = 0;
-        for (; i < count && !vd::quit_requested(); ++i) vd::run_frame();
-        vd::log("vardenhal: ran {} frames; scene \"{}\"", i, vd::world().scene_name());
-    }
-    display.reset();
-    vd::stop_process();
-    return status;
+    return headless(a);
 }

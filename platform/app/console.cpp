@@ -22,12 +22,11 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-bool parse_double(std::string_view s, double& out) {
-    if (s.empty()) return false;
-    if (s.front() == '+') s.remove_prefix(1);
-    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && ptr == s.data() + s.size() && std::isfinite(out);
-}
+// `frames N` at most: about 19 days of game time, minutes of a machine's.
+constexpr double kMaxFrames = 1e8;
+// `place`: a hundred times the maze's size. Farther out a float position is too coarse for the
+// physics (a hundredth of a unit at 100,000).
+constexpr NumberRange kPlaceRange{-100'000, 100'000};
 
 json object_answer(Object o) {
     if (!o) return {{"found", false}};
@@ -88,14 +87,23 @@ std::vector<std::string> split_words(std::string_view text) {
 
 json error_answer(std::string message) { return {{"error", std::move(message)}}; }
 
-std::optional<std::string> split_numbers(std::string_view args, std::size_t count, std::vector<float>& numbers) {
+bool parse_number(std::string_view s, NumberRange range, double& out) {
+    if (s.empty()) return false;
+    if (s.front() == '+') s.remove_prefix(1);
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    // NaN fails both comparisons.
+    return ec == std::errc() && ptr == s.data() + s.size() && out >= range.min && out <= range.max;
+}
+
+std::optional<std::string> split_numbers(std::string_view args, std::size_t count, std::vector<float>& numbers,
+                                         NumberRange range) {
     numbers.assign(count, 0);
     std::string_view rest = trim(args);
     for (std::size_t k = count; k-- > 0;) {
         const auto space = rest.find_last_of(" \t");
         if (space == std::string_view::npos) return std::nullopt;
         double value;
-        if (!parse_double(rest.substr(space + 1), value)) return std::nullopt;
+        if (!parse_number(rest.substr(space + 1), range, value)) return std::nullopt;
         numbers[k] = float(value);
         rest = trim(rest.substr(0, space));
     }
@@ -106,8 +114,8 @@ std::optional<std::string> split_numbers(std::string_view args, std::size_t coun
 Console::Console() {
     add("frames", [](std::string_view args) -> json {
         double n;
-        if (!parse_double(args, n) || n < 0 || n > 1e8 || n != std::floor(n))
-            return error_answer("usage: frames N (a whole number)");
+        if (!parse_number(args, {0, kMaxFrames}, n) || n != std::floor(n))
+            return error_answer(fmt::format("usage: frames N (a whole number from 0 to {})", kMaxFrames));
         for (long i = 0; i < long(n); ++i) run_frame();
         return {{"frames", long(n)}, {"frame", world().frame()}, {"scene", world().scene_name()}};
     });
@@ -115,12 +123,12 @@ Console::Console() {
         VirtualClock* c = virtual_clock();
         if (!c) return error_answer("the clock is the system clock and cannot be moved");
         double value;
-        if (args.size() >= 2 && args[0] == '+' && parse_double(args.substr(1), value))
-            c->add_seconds(value);
-        else if (args.size() >= 2 && args[0] == '=' && parse_double(args.substr(1), value))
-            c->set_seconds(value);
-        else
-            return error_answer("usage: clock +SECONDS | clock =UNIX");
+        const bool moved = args.size() >= 2 && parse_number(args.substr(1), {}, value) &&
+                           ((args[0] == '+' && c->add_seconds(value)) || (args[0] == '=' && c->set_seconds(value)));
+        if (!moved)
+            return error_answer(fmt::format("usage: clock +SECONDS | clock =UNIX (the clock stays within Unix "
+                                            "seconds {} to {}, the years 1 to 9999)",
+                                            VirtualClock::kEarliest, VirtualClock::kLatest));
         return {{"unix", c->unix_seconds()}, {"seconds", c->seconds()}};
     });
     add("scene", [](std::string_view) -> json {
@@ -141,8 +149,10 @@ Console::Console() {
     });
     add("place", [](std::string_view args) -> json {
         std::vector<float> v;
-        auto path = split_numbers(args, 3, v);
-        if (!path) return error_answer("usage: place PATH X Y Z");
+        auto path = split_numbers(args, 3, v, kPlaceRange);
+        if (!path)
+            return error_answer(
+                fmt::format("usage: place PATH X Y Z (each from {} to {})", kPlaceRange.min, kPlaceRange.max));
         Object o = world().find(*path);
         if (!o) return {{"found", false}};
         o.set_position({v[0], v[1], v[2]});  // a teleport: bodies and agents on it follow

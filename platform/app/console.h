@@ -8,7 +8,8 @@
 //   clock +S | =T    move the virtual clock         children PATH  its direct children by name
 //   scene            the current scene's name       load NAME      request a scene load
 //   place PATH X Y Z a teleport          quit           stop reading
-// Later services add their own commands with add().
+// Later services add their own commands with add(). A number out of its range is refused with
+// an answer that states the range.
 #include <functional>
 #include <istream>
 #include <map>
@@ -39,12 +40,22 @@ private:
     bool quit_ = false;
 };
 
+// The values a number argument may take, both ends included. A handler names the range in its
+// answer when it refuses a number.
+struct NumberRange {
+    double min = -1e30, max = 1e30;  // a float's range, with room to spare
+};
+
 // Helpers for handlers.
 std::vector<std::string> split_words(std::string_view text);
 nlohmann::json error_answer(std::string message);
-// Parses the last `count` words of args as numbers and returns the text before them (a scene
-// path that may contain spaces). Empty optional on a malformed line.
-std::optional<std::string> split_numbers(std::string_view args, std::size_t count, std::vector<float>& numbers);
+// One word as a number in range ("+" allowed in front); false for anything else, NaN and
+// infinities included.
+bool parse_number(std::string_view word, NumberRange range, double& out);
+// Parses the last `count` words of args as numbers in range and returns the text before them (a
+// scene path that may contain spaces). Empty optional on a malformed line or a number out of range.
+std::optional<std::string> split_numbers(std::string_view args, std::size_t count, std::vector<float>& numbers,
+                                         NumberRange range = {});
 
 // The console commands that every process has; game code adds its own.
 Console& console();

@@ -27,17 +27,24 @@ void SystemClock::block(std::int64_t milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-VirtualClock::VirtualClock(std::int64_t start_unix_seconds) : start_(start_unix_seconds * kTicksPerSecond) {}
+VirtualClock::VirtualClock(std::int64_t start_unix_seconds)
+    : start_(std::clamp(start_unix_seconds, kEarliest, kLatest) * kTicksPerSecond) {}
 
 std::int64_t VirtualClock::ticks() const { return start_ + offset_ + frames_ * kTicksPerSecond / 60; }
 
-void VirtualClock::set_seconds(double unix_seconds) {
+bool VirtualClock::set_seconds(double unix_seconds) {
+    // Checked as a double first: the tick count of an instant out of range may not fit 64 bits.
+    if (!(unix_seconds >= double(kEarliest) && unix_seconds <= double(kLatest))) return false;
     offset_ = std::int64_t(std::llround(unix_seconds * double(kTicksPerSecond))) - start_ -
               frames_ * kTicksPerSecond / 60;
+    return true;
 }
 
-void VirtualClock::add_seconds(double seconds) {
+bool VirtualClock::add_seconds(double seconds) {
+    const double to = seconds + double(ticks()) / double(kTicksPerSecond);
+    if (!(to >= double(kEarliest) && to <= double(kLatest))) return false;
     offset_ += std::int64_t(std::llround(seconds * double(kTicksPerSecond)));
+    return true;
 }
 
 namespace {

@@ -47,13 +47,21 @@ private:
 
 class VirtualClock final : public Clock {
 public:
+    // The instants it can be set to, Unix seconds: the years 1 to 9999. Far inside the tick
+    // count's range, so that frames and moves can never overflow it.
+    static constexpr std::int64_t kEarliest = -62'135'596'800;  // 0001-01-01 00:00:00 UTC
+    static constexpr std::int64_t kLatest = 253'402'300'799;    // 9999-12-31 23:59:59 UTC
+
+    // A start outside [kEarliest, kLatest] is held to the nearer end.
     explicit VirtualClock(std::int64_t start_unix_seconds = 1'700'000'000);
     std::int64_t ticks() const override;
     void frame() override { ++frames_; }
     void block(std::int64_t milliseconds) override { offset_ += milliseconds * 10'000; }
 
-    void set_seconds(double unix_seconds);  // `clock =T`
-    void add_seconds(double seconds);       // `clock +S`
+    // `clock =T`, `clock +S`: false, and the clock unmoved, when the time it would show is not
+    // a finite instant in [kEarliest, kLatest].
+    bool set_seconds(double unix_seconds);
+    bool add_seconds(double seconds);
     std::int64_t frames() const { return frames_; }
 
 private:

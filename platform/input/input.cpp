@@ -142,9 +142,9 @@ void install_console() {
     add_console_setup([](Console& console) {
         console.add("stick", [](std::string_view args) -> nlohmann::json {
             std::vector<float> v;
-            auto rest = split_numbers(std::string("stick ") + std::string(args), 2, v);
-            if (!rest || std::abs(v[0]) > 1 || std::abs(v[1]) > 1)
-                return error_answer("usage: stick X Y (each in [-1, 1])");
+            auto rest = split_numbers(std::string("stick ") + std::string(args), 2, v, {-1, 1});
+            if (rest != "stick")
+                return error_answer("usage: stick X Y (each from -1 to 1)");
             set_stick({v[0], v[1]});
             return {{"stick", {v[0], v[1]}}};
         });
@@ -160,8 +160,9 @@ void install_console() {
         });
         console.add("look", [](std::string_view args) -> nlohmann::json {
             std::vector<float> v;
-            auto rest = split_numbers(std::string("look ") + std::string(args), 2, v);
-            if (!rest) return error_answer("usage: look DX DY (degrees)");
+            // Ten turns in one drag at most: beyond that the yaw loses its precision.
+            auto rest = split_numbers(std::string("look ") + std::string(args), 2, v, {-3600, 3600});
+            if (rest != "look") return error_answer("usage: look DX DY (degrees, each from -3600 to 3600)");
             add_look({v[0], v[1]});
             return {{"look", {v[0], v[1]}}};
         });

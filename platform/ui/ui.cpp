@@ -30,11 +30,6 @@ json tap_answer(json answer, Vec2 point) {
     return answer;
 }
 
-bool parse_float(const std::string& word, float& out) {
-    const char* end = word.data() + word.size();
-    auto [ptr, ec] = std::from_chars(word.data(), end, out);
-    return ec == std::errc() && ptr == end && std::isfinite(out);
-}
 
 void add_commands(Console& console) {
     console.add("tap", [](std::string_view args) -> json {
@@ -46,10 +41,11 @@ void add_commands(Console& console) {
         return tap_answer({{"tapped", std::string(args)}, {"point", point_json(*center)}}, *center);
     });
     console.add("tap_at", [](std::string_view args) -> json {
-        const auto words = split_words(args);
-        Vec2 point;
-        if (words.size() != 2 || !parse_float(words[0], point.x) || !parse_float(words[1], point.y))
-            return error_answer("usage: tap_at X Y (canvas units)");
+        // A point of the reference canvas, its edges included.
+        std::vector<float> v;
+        if (split_numbers(std::string("tap_at ") + std::string(args), 2, v, {0, 1920}) != "tap_at" || v[1] > 1080)
+            return error_answer("usage: tap_at X Y (canvas units, X from 0 to 1920, Y from 0 to 1080)");
+        const Vec2 point(v[0], v[1]);
         return tap_answer({{"tapped_at", point_json(point)}}, point);
     });
 }

@@ -53,7 +53,7 @@ std::optional<Size> parse_size(std::string_view text) {
     const auto h = std::from_chars(text.data() + x + 1, text.data() + text.size(), s.height);
     if (w.ec != std::errc() || w.ptr != text.data() + x || h.ec != std::errc() || h.ptr != text.data() + text.size())
         return std::nullopt;
-    if (s.width < 1 || s.height < 1 || s.width > 16384 || s.height > 16384) return std::nullopt;
+    if (s.width < 1 || s.height < 1 || s.width > kMaxSide || s.height > kMaxSide) return std::nullopt;
     return s;
 }
 

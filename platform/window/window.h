@@ -71,7 +71,9 @@ struct Options {
     float scene_scale = 1;  // the renderer's (see renderer.h): under 1 for a slow rasteriser
 };
 
-// "1280x720" (or "1280X720"); nothing for anything else or a side under 1 or over 16384.
+// The largest side a window may be asked for, pixels (GL ES drivers' usual texture limit).
+constexpr int kMaxSide = 16384;
+// "1280x720" (or "1280X720"); nothing for anything else or a side under 1 or over kMaxSide.
 std::optional<Size> parse_size(std::string_view text);
 
 struct Handlers {

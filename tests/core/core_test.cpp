@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <limits>
 #include <thread>
 
 #include "platform/core/clock.h"
@@ -43,6 +45,38 @@ TEST(VirtualClock, advances_a_sixtieth_per_frame_and_moves_on_request) {
     EXPECT_EQ(clock.unix_seconds(), 2002);
     clock.set_seconds(-0.5);
     EXPECT_EQ(clock.unix_seconds(), 0);
+}
+
+TEST(VirtualClock, moves_that_would_leave_the_years_1_to_9999_are_refused_and_leave_it_where_it_was) {
+    VirtualClock clock(1000);
+    struct Case {
+        bool add;  // clock +S, or clock =T
+        double value;
+        bool taken;
+    } cases[] = {
+        {true, 1e300, false},
+        {true, -1e300, false},
+        {true, std::nan(""), false},
+        {true, std::numeric_limits<double>::infinity(), false},
+        {false, 99'999'999'999'999, false},
+        {false, double(VirtualClock::kLatest) + 1, false},
+        {false, double(VirtualClock::kEarliest) - 1, false},
+        {false, std::nan(""), false},
+        {false, double(VirtualClock::kLatest), true},
+        {false, double(VirtualClock::kEarliest), true},
+        {true, double(VirtualClock::kLatest - VirtualClock::kEarliest), true},
+    };
+    for (const Case& k : cases) {
+        const std::int64_t before = clock.ticks();
+        EXPECT_EQ(k.add ? clock.add_seconds(k.value) : clock.set_seconds(k.value), k.taken) << k.add << " " << k.value;
+        if (!k.taken) {
+            EXPECT_EQ(clock.ticks(), before) << k.value;
+        }
+    }
+    EXPECT_EQ(clock.unix_seconds(), VirtualClock::kLatest);
+    // A start out of range is held to the nearer end rather than overflowing the tick count.
+    EXPECT_EQ(VirtualClock(99'999'999'999'999).unix_seconds(), VirtualClock::kLatest);
+    EXPECT_EQ(VirtualClock(std::numeric_limits<std::int64_t>::min()).unix_seconds(), VirtualClock::kEarliest);
 }
 
 TEST(SystemClock, a_system_time_set_back_holds_the_clock_until_it_catches_up) {

@@ -155,6 +155,39 @@ TEST(BadInput, a_missing_or_damaged_scene_is_named_and_the_game_exits_cleanly) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(BadInput, numbers_out_of_range_on_the_command_line_are_refused_with_the_option_and_its_range) {
+    struct Case {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"--window 0x0", "--window: '0x0' is not WxH with each side from 1 to 16384 pixels"},
+        {"--window abc", "--window: 'abc' is not WxH with each side from 1 to 16384 pixels"},
+        {"--window 12x", "--window: '12x' is not WxH with each side from 1 to 16384 pixels"},
+        {"--window 16385x720", "--window: '16385x720' is not WxH with each side from 1 to 16384 pixels"},
+        {"--fov nan", "--fov: 'nan' is not a number from 30 to 120"},
+        {"--fov 1e30", "--fov: '1e30' is not a number from 30 to 120"},
+        {"--scene-scale inf", "--scene-scale: 'inf' is not a number from 0.25 to 1"},
+        {"--seed -5", "--seed: '-5' is not a whole number from 0 to 18446744073709551615"},
+        {"--seed 18446744073709551616", "--seed: '18446744073709551616' is not a whole number from 0 to 18446744073709551615"},
+        {"--seed 5x", "--seed: '5x' is not a whole number from 0 to 18446744073709551615"},
+        {"--clock 99999999999999", "--clock: '99999999999999' is not a whole number from -62135596800 to 253402300799"},
+        {"--frames -1", "--frames: '-1' is not a whole number from 0 to 100000000"},
+        {"--frames 1e3", "--frames: '1e3' is not a whole number from 0 to 100000000"},
+    };
+    for (const Case& k : cases) {
+        const Played run = run_game(std::string("--headless ") + k.arguments);
+        EXPECT_NE(WEXITSTATUS(run.status), 0) << k.arguments;
+        bool named = false;
+        for (const auto& line : run.raw) named |= line == k.message;
+        EXPECT_TRUE(named) << k.arguments << ": " << (run.raw.empty() ? "" : run.raw.front());
+        EXPECT_TRUE(run.log.empty()) << k.arguments << ": the game started";
+    }
+    // The ends of the ranges are taken.
+    const Played edges = run_game("--headless --frames 1 --seed 18446744073709551615 --clock 253402300799 --fov 120");
+    EXPECT_EQ(edges.status, 0);
+    EXPECT_TRUE(edges.logged("vardenhal: ran 1 frames; scene \"main\""));
+}
+
 TEST(Scripts, the_same_seed_and_script_replay_the_same_story_and_state) {
     auto final_hash = [](const Played& run) {
         for (const auto& a : run.answers)

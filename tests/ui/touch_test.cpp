@@ -240,7 +240,7 @@ TEST_F(UiTest, a_tap_through_the_console_answers_what_received_it_and_whether_a_
         {"tap Canvas/Nothing", {{"found", false}}},
         {"tap_at 10 10", {{"tapped_at", {10, 10}}, {"receiver", nullptr}, {"handled", false}}},
         {"tap_at 1000 500.5", {{"tapped_at", {1000, 500.5}}, {"receiver", "Canvas/Play"}, {"handled", true}}},
-        {"tap_at 10", {{"error", "usage: tap_at X Y (canvas units)"}}},
+        {"tap_at 10", {{"error", "usage: tap_at X Y (canvas units, X from 0 to 1920, Y from 0 to 1080)"}}},
     };
     for (const Case& k : cases) EXPECT_EQ(console().execute(k.line), k.answer) << k.line;
     EXPECT_EQ(clicks["Play"], 3);
