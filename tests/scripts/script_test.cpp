@@ -25,8 +25,10 @@ struct Played {
     }
 };
 
-Played run_game(const std::string& arguments) {
-    const std::string command = std::string(VARDENHAL_EXE) + " " + arguments + " 2>&1";
+// `environment`: words for env(1) in front of the executable ("-u DISPLAY").
+Played run_game(const std::string& arguments, const std::string& environment = "") {
+    const std::string command =
+        (environment.empty() ? "" : "env " + environment + " ") + std::string(VARDENHAL_EXE) + " " + arguments + " 2>&1";
     Played run;
     FILE* out = popen(command.c_str(), "r");
     if (!out) return run;
@@ -186,6 +188,24 @@ TEST(BadInput, numbers_out_of_range_on_the_command_line_are_refused_with_the_opt
     const Played edges = run_game("--headless --frames 1 --seed 18446744073709551615 --clock 253402300799 --fov 120");
     EXPECT_EQ(edges.status, 0);
     EXPECT_TRUE(edges.logged("vardenhal: ran 1 frames; scene \"main\""));
+}
+
+TEST(BadInput, a_script_asked_for_with_no_display_runs_headless_and_says_so) {
+    const std::filesystem::path script = std::filesystem::temp_directory_path() / "vardenhal-no-display.txt";
+    std::ofstream(script) << "frames 3\nscene\nquit\n";
+    // SDL finds no X server to talk to: the window cannot open.
+    const Played run = run_game("--scene SampleScene --script " + script.string(),
+                                "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11");
+    EXPECT_EQ(run.status, 0);
+    int said = 0;
+    for (const auto& line : run.raw) said += line == "vardenhal: no display: running the script headless instead";
+    EXPECT_EQ(said, 1);
+    ASSERT_EQ(run.answers.size(), 3u);
+    EXPECT_EQ(run.answers[0]["frames"], 3);
+    EXPECT_EQ(run.answers[1]["scene"], "SampleScene");
+    EXPECT_EQ(run.answers[2]["quit"], true);
+    for (const auto& line : run.log) EXPECT_EQ(line.rfind("autoplay:", 0), std::string::npos) << "the demo played";
+    std::filesystem::remove(script);
 }
 
 TEST(Scripts, the_same_seed_and_script_replay_the_same_story_and_state) {
