@@ -76,8 +76,8 @@ std::shared_ptr<const Clip> clip(const std::string& name) {
 void AudioSource::fields(Fields& f) {
     f.field("clip", clip_field_);
     f.field("loop", loop);
-    f.field("pitch", pitch);
-    f.field("volume", volume);
+    f.field("pitch", pitch, kPositive);
+    f.field("volume", volume, kNonNegative);
     f.field("play_on_start", play_on_start);
     f.field("reference_distance", reference_distance);
     f.field("max_distance", max_distance);

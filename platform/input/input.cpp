@@ -1,5 +1,7 @@
 #include "platform/input/input.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -68,14 +70,19 @@ void Joystick::update() {
 }
 
 void FirstPersonController::fields(Fields& f) {
-    f.field("walk_speed", walk_speed);
-    f.field("run_speed", run_speed);
-    f.field("sensitivity_x", sensitivity_x);
-    f.field("sensitivity_y", sensitivity_y);
-    f.field("min_pitch", min_pitch);
-    f.field("max_pitch", max_pitch);
+    f.field("walk_speed", walk_speed, kNonNegative);
+    f.field("run_speed", run_speed, kNonNegative);
+    f.field("sensitivity_x", sensitivity_x, kNonNegative);
+    f.field("sensitivity_y", sensitivity_y, kNonNegative);
+    f.field("min_pitch", min_pitch, Range::between(-90, 90));  // degrees, down is positive
+    f.field("max_pitch", max_pitch, Range::between(-90, 90));
     f.field("invert_y", invert_y);
     f.field("camera", camera);
+}
+
+std::string FirstPersonController::fields_conflict() const {
+    if (min_pitch <= max_pitch) return {};
+    return fmt::format("min_pitch {} must not be more than max_pitch {}", min_pitch, max_pitch);
 }
 
 float FirstPersonController::pitch() const {

@@ -63,6 +63,7 @@ public:
     std::string camera = "MainCamera";  // the child that pitches
 
     void fields(Fields& f) override;
+    std::string fields_conflict() const override;
     bool frame_steps() const override { return true; }
     void on_enable() override;
     void on_disable() override;

@@ -19,6 +19,11 @@ struct Color {
     bool operator==(const Color&) const = default;
 };
 
+// The farthest a position may lie from the origin on each axis, units: a hundred times the
+// maze's size. Beyond it a float position is too coarse for the physics (a hundredth of a
+// unit at 100,000).
+constexpr float kWorldLimit = 100'000;
+
 constexpr Vec3 kForward{0, 0, 1};
 constexpr Vec3 kUp{0, 1, 0};
 constexpr Vec3 kRight{1, 0, 0};

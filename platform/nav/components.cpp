@@ -107,11 +107,11 @@ void NavSystem::step(float dt) {
 // ---------------------------------------------------------------- agent
 
 void NavAgent::fields(Fields& f) {
-    f.field("radius", radius);
-    f.field("height", height);
-    f.field("speed", speed);
-    f.field("acceleration", acceleration);
-    f.field("stopping_distance", stopping_distance);
+    f.field("radius", radius, kPositive);
+    f.field("height", height, kPositive);
+    f.field("speed", speed, kNonNegative);
+    f.field("acceleration", acceleration, kNonNegative);
+    f.field("stopping_distance", stopping_distance, kNonNegative);
     f.field("base_offset", base_offset);
 }
 

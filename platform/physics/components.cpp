@@ -313,13 +313,13 @@ void Collider::on_transform_set() {
 }
 
 void RigidBody::fields(Fields& f) {
-    f.field("mass", mass);
+    f.field("mass", mass, kPositive);
     f.field("use_gravity", gravity_);
     f.field("kinematic", kinematic_);
     f.field("lock_rotation", lock_rotation);
-    f.field("drag", drag);
-    f.field("friction", friction);
-    f.field("bounciness", bounciness);
+    f.field("drag", drag, kShare);
+    f.field("friction", friction, kNonNegative);
+    f.field("bounciness", bounciness, kShare);  // above 1 a bounce would add energy
 }
 
 void RigidBody::on_enable() {

@@ -24,7 +24,7 @@ public:
     Vec3 center{0};  // local, units
 
     virtual Shape shape() const = 0;
-    void fields(Fields& f) override { f.field("center", center); }
+    void fields(Fields& f) override { f.field("center", center, kLocalOffset); }
     void on_enable() override;
     void on_disable() override;
     void on_transform_set() override;
@@ -54,7 +54,7 @@ public:
     Shape shape() const override { return Shape::box(size * 0.5f); }
     void fields(Fields& f) override {
         Collider::fields(f);
-        f.field("size", size);
+        f.field("size", size, kPositive);
     }
 };
 
@@ -66,8 +66,8 @@ public:
     Shape shape() const override { return Shape::capsule(radius, std::max(height, 2 * radius)); }
     void fields(Fields& f) override {
         Collider::fields(f);
-        f.field("radius", radius);
-        f.field("height", height);
+        f.field("radius", radius, kPositive);
+        f.field("height", height, kPositive);
     }
 };
 
@@ -78,7 +78,7 @@ public:
     Shape shape() const override { return Shape::sphere(radius); }
     void fields(Fields& f) override {
         Collider::fields(f);
-        f.field("radius", radius);
+        f.field("radius", radius, kPositive);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "platform/render/components.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -40,6 +42,11 @@ const std::vector<Light*>& live_lights() { return lists().lights; }
 const std::vector<TorchLight*>& live_torches() { return lists().torches; }
 const std::vector<Mesh*>& live_meshes() { return lists().meshes; }
 std::uint64_t static_epoch() { return lists().epoch; }
+
+std::string Camera::fields_conflict() const {
+    if (near_clip < far_clip) return {};
+    return fmt::format("near_clip {} must be less than far_clip {}", near_clip, far_clip);
+}
 
 void Camera::on_enable() { lists().cameras.push_back(this); }
 void Camera::on_disable() { std::erase(lists().cameras, this); }

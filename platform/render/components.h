@@ -24,11 +24,12 @@ public:
     float far_clip = 120;  // the maze stays dark beyond the fog anyway
     Color background{0, 0, 0, 1};
     void fields(Fields& f) override {
-        f.field("fov", fov);
-        f.field("near_clip", near_clip);
-        f.field("far_clip", far_clip);
+        f.field("fov", fov, {0, 180, true, true});
+        f.field("near_clip", near_clip, kPositive);
+        f.field("far_clip", far_clip, kPositive);
         f.field("background", background);
     }
+    std::string fields_conflict() const override;
     void on_enable() override;
     void on_disable() override;
 };
@@ -42,9 +43,9 @@ public:
     float spot_angle = 0;   // degrees; 0 is a point light
     void fields(Fields& f) override {
         f.field("color", color);
-        f.field("intensity", intensity);
-        f.field("range", range);
-        f.field("spot_angle", spot_angle);
+        f.field("intensity", intensity, kNonNegative);
+        f.field("range", range, kNonNegative);
+        f.field("spot_angle", spot_angle, {0, 180, false, true});
     }
     void on_enable() override;
     void on_disable() override;
@@ -59,9 +60,9 @@ public:
     float flicker = 0.1f;    // share of the intensity that flickers
     void fields(Fields& f) override {
         f.field("color", color);
-        f.field("intensity", intensity);
-        f.field("range", range);
-        f.field("flicker", flicker);
+        f.field("intensity", intensity, kNonNegative);
+        f.field("range", range, kNonNegative);
+        f.field("flicker", flicker, kShare);
     }
     void on_enable() override;
     void on_disable() override;
@@ -77,8 +78,8 @@ public:
     std::string texture;
     void fields(Fields& f) override {
         f.field("shape", shape);
-        f.field("center", center);
-        f.field("size", size);
+        f.field("center", center, kLocalOffset);
+        f.field("size", size, kNonNegative);  // a quad is flat
         f.field("color", color);
         f.field("texture", texture);
     }

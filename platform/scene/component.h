@@ -33,9 +33,31 @@ struct TemplateRef {
     explicit operator bool() const { return prefab != nullptr; }
 };
 
+// The values a number field may take (each coordinate, for a vector). A scene file's value
+// outside it is refused by the loader, with the range in its message.
+struct Range {
+    float min = -1e30f, max = 1e30f;
+    bool min_open = false, max_open = false;  // that end itself excluded
+
+    static constexpr Range at_least(float min) { return {min, 1e30f, false, false}; }
+    static constexpr Range above(float min) { return {min, 1e30f, true, false}; }
+    static constexpr Range between(float min, float max) { return {min, max, false, false}; }
+    bool contains(float v) const {
+        return (min_open ? v > min : v >= min) && (max_open ? v < max : v <= max);  // NaN fails
+    }
+};
+// Ranges many components share.
+constexpr Range kPositive = Range::above(0);           // sizes, radii, masses
+constexpr Range kNonNegative = Range::at_least(0);     // speeds, intensities, reaches
+constexpr Range kShare = Range::between(0, 1);         // a share of something
+constexpr Range kLocalOffset = Range::between(-kWorldLimit, kWorldLimit);
+
 class Fields {
 public:
     virtual ~Fields() = default;
+    // A ranged number; a visitor that only reads or prints sees a plain field.
+    virtual void field(const char* name, float& value, const Range&) { field(name, value); }
+    virtual void field(const char* name, Vec3& value, const Range&) { field(name, value); }
     virtual void field(const char* name, bool& value) = 0;
     virtual void field(const char* name, std::int32_t& value) = 0;
     virtual void field(const char* name, std::int64_t& value) = 0;
@@ -59,6 +81,9 @@ public:
     virtual const char* type() const = 0;
     virtual std::unique_ptr<Component> clone() const = 0;
     virtual void fields(Fields&) {}
+    // Why the fields do not fit together (a near clip beyond the far one), or empty; asked by
+    // the loader once a file's fields are read.
+    virtual std::string fields_conflict() const { return {}; }
     virtual bool frame_steps() const { return false; }
 
     virtual void on_enable() {}

@@ -8,6 +8,7 @@ namespace {
 class Writer final : public Fields {
 public:
     explicit Writer(nlohmann::json& out) : out_(out) {}
+    using Fields::field;
     void field(const char* name, bool& v) override { out_[name] = v; }
     void field(const char* name, std::int32_t& v) override { out_[name] = v; }
     void field(const char* name, std::int64_t& v) override { out_[name] = v; }

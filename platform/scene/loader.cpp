@@ -39,8 +39,25 @@ std::string describe(const json& value) {
 float finite_number(const json& v, const char* what) {
     if (!v.is_number()) throw Refusal{fmt::format("expected {}, found {}", what, describe(v))};
     const double d = v.get<double>();
-    if (!std::isfinite(d) || std::abs(d) > 1e30) throw Refusal{fmt::format("{} out of range", what)};
+    // A float holds about ±3.4e38; 1e30 leaves room for the products a step makes of it.
+    if (!std::isfinite(d) || std::abs(d) > 1e30) throw Refusal{fmt::format("expected {} from -1e+30 to 1e+30, found {}", what, d)};
     return float(d);
+}
+
+std::string describe(const Range& r) {
+    const bool low = r.min > -1e30f, high = r.max < 1e30f;
+    if (low && high && !r.min_open && !r.max_open) return fmt::format("from {} to {}", r.min, r.max);
+    std::string text;
+    if (low) text = fmt::format("{} {}", r.min_open ? "more than" : "at least", r.min);
+    if (low && high) text += " and ";
+    if (high) text += fmt::format("{} {}", r.max_open ? "less than" : "at most", r.max);
+    return text;
+}
+
+// `many`: the number is one coordinate of a vector.
+float ranged(float v, const Range& r, bool many = false) {
+    if (!r.contains(v)) throw Refusal{fmt::format("expected {} {}, found {}", many ? "numbers" : "a number", describe(r), v)};
+    return v;
 }
 
 template <int N>
@@ -104,8 +121,20 @@ public:
         if (auto* v = take(name))
             value = integer(name, *v, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
     }
+    using Fields::field;
     void field(const char* name, float& value) override {
         if (auto* v = take(name)) value = guard(name, [&] { return finite_number(*v, "a number"); });
+    }
+    void field(const char* name, float& value, const Range& range) override {
+        if (auto* v = take(name)) value = guard(name, [&] { return ranged(finite_number(*v, "a number"), range); });
+    }
+    void field(const char* name, Vec3& value, const Range& range) override {
+        if (auto* v = take(name))
+            value = guard(name, [&] {
+                const Vec3 read = vector<3>(*v);
+                for (int i = 0; i < 3; ++i) ranged(read[i], range, true);
+                return read;
+            });
     }
     void field(const char* name, std::string& value) override {
         if (auto* v = take(name)) {
@@ -227,6 +256,7 @@ public:
                     n.active = value.get<bool>();
                 } else if (key == "position") {
                     n.position = vector<3>(value);
+                    for (int i = 0; i < 3; ++i) ranged(n.position[i], kLocalOffset, true);
                 } else if (key == "rotation") {
                     n.rotation = from_euler(vector<3>(value));
                 } else if (key == "scale") {
@@ -287,6 +317,7 @@ private:
             for (const auto& [key, value] : j.items())
                 if (key != "type" && key != "enabled" && !reader.used().count(key))
                     throw Refusal{fmt::format("field '{}': unknown field", key)};
+            if (std::string conflict = component->fields_conflict(); !conflict.empty()) throw Refusal{conflict};
         } catch (const Refusal& r) {
             refuse(path, fmt::format("component {}: {}", type, r.message));
         }

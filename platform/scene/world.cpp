@@ -385,6 +385,7 @@ namespace {
 class SetObjectField final : public Fields {
 public:
     SetObjectField(const std::string& name, Object value) : name_(name), value_(value) {}
+    using Fields::field;
     void field(const char* name, Object& value) override {
         if (name_ == name) value = value_;
     }

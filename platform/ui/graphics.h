@@ -21,7 +21,7 @@ public:
     void fields(Fields& f) override {
         f.field("text", text);
         f.field("color", color);
-        f.field("size", size);
+        f.field("size", size, kNonNegative);
     }
 };
 

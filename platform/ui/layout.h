@@ -43,8 +43,8 @@ public:
     // Higher layers are drawn above lower ones and take taps first (an overlay over the game).
     std::int32_t layer = 0;
     void fields(Fields& f) override {
-        f.field("width", width);
-        f.field("height", height);
+        f.field("width", width, kPositive);
+        f.field("height", height, kPositive);
         f.field("layer", layer);
     }
     Box area() const { return {{0, 0}, {width, height}}; }
