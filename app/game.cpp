@@ -14,6 +14,7 @@
 #include "platform/audio/system.h"
 #include "platform/platform.h"
 #include "platform/scene/registry.h"
+#include "platform/scene/resources.h"
 #include "player/footsteps.h"
 #include "player/new_behaviour_script.h"
 #include "screens/ad_manager_script.h"
@@ -55,6 +56,10 @@ void install() {
         component_with_class_state<Shoot>();
         component_with_class_state<StartMenu>();
         component_with_class_state<GameOver>();
+        // What a run cannot be won without: a boxed battery or key comes out of its box as a
+        // clone of its template, and the rescue is a clone of the aircraft. Without the others
+        // the game plays on with less (items lie loose, shots fly without bullets, no ads).
+        vd::resources().set_scene_needs("SampleScene", {"Battery", "Sat key", "Aircraft"});
     });
 }
 

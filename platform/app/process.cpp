@@ -62,7 +62,7 @@ void start_process(const ProcessOptions& options) {
         Random::seed(*options.seed);
     else
         Random::seed_randomly();
-    set_resources_root(options.content.empty() ? default_content_root() : options.content);
+    reset_resources(options.content.empty() ? default_content_root() : options.content);
     if (platform_registration()) platform_registration()();
     if (game_registration()) game_registration()();
     reset_class_state();

@@ -35,7 +35,23 @@ std::string Resources::path(const std::string& folder, const std::string& name, 
 
 std::shared_ptr<const Prefab> Resources::scene(const std::string& name) {
     std::string error;
-    return load("scenes", "scene", name, scenes_, error);
+    auto scene = load("scenes", "scene", name, scenes_, error);
+    if (!scene) return nullptr;
+    auto needs = needs_.find(name);
+    if (needs == needs_.end()) return scene;
+    for (const std::string& t : needs->second) {
+        if (load("templates", "template", t, templates_, error, /*quiet=*/true)) continue;
+        // Without it the game cannot be played to its end (no aircraft: no rescue), so the scene
+        // is not opened at all rather than found out later.
+        last_error_ = fmt::format("scene \"{}\" needs the template \"{}\": {}", name, t, error);
+        if (reported_.insert(last_error_).second) log_line(last_error_);
+        return nullptr;
+    }
+    return scene;
+}
+
+void Resources::set_scene_needs(const std::string& scene, std::vector<std::string> templates) {
+    needs_[scene] = std::move(templates);
 }
 
 std::shared_ptr<const Prefab> Resources::template_(const std::string& name) {
@@ -46,7 +62,7 @@ std::shared_ptr<const Prefab> Resources::template_(const std::string& name) {
 std::shared_ptr<const Prefab> Resources::load(const std::string& folder, const std::string& kind,
                                               const std::string& name,
                                               std::map<std::string, std::shared_ptr<const Prefab>>& cache,
-                                              std::string& error) {
+                                              std::string& error, bool quiet) {
     if (auto it = cache.find(name); it != cache.end()) return it->second;
     std::shared_ptr<const Prefab> prefab;
     if (!safe_name(name)) {
@@ -59,9 +75,9 @@ std::shared_ptr<const Prefab> Resources::load(const std::string& folder, const s
             error = fmt::format("no {} \"{}\" ({} does not exist)", kind, name, file);
         } else {
             if (kind == "template") loading_.insert(name);
+            // A template met inside the file is reported as part of the file's message only.
             TemplateLookup templates = [this](const std::string& t, std::string& e) {
-                auto p = load("templates", "template", t, templates_, e);
-                return p;
+                return load("templates", "template", t, templates_, e, /*quiet=*/true);
             };
             LoadResult result = load_prefab_file(file, kind, templates);
             loading_.erase(name);
@@ -76,7 +92,7 @@ std::shared_ptr<const Prefab> Resources::load(const std::string& folder, const s
     }
     if (!prefab) {
         last_error_ = error;
-        if (reported_.insert(error).second) log_line(error);
+        if (!quiet && reported_.insert(error).second) log_line(error);
         return nullptr;  // not cached: a fixed file is read again next time
     }
     cache[name] = prefab;
@@ -119,8 +135,14 @@ std::string default_content_root() {
 }
 
 Resources& resources() { return *current(); }
-void set_resources_root(std::string root) {
+void reset_resources(std::string root) {
     current() = std::make_unique<Resources>(std::move(root), generated_content_root());
+}
+
+void set_resources_root(std::string root) {
+    auto needs = std::move(current()->needs_);
+    current() = std::make_unique<Resources>(std::move(root), generated_content_root());
+    current()->needs_ = std::move(needs);
 }
 
 std::string generated_content_root() {

@@ -1,6 +1,9 @@
 // Content files as the game loads them: values out of their ranges, and what a scene needs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "game_fixture.h"
 #include "platform/scene/loader.h"
 #include "platform/scene/resources.h"
@@ -87,6 +90,54 @@ TEST_F(ContentTest, refuses_well_formed_values_out_of_their_range_naming_the_fie
         {"type": "Camera", "fov": 179.9, "near_clip": 0.001, "far_clip": 0.002},
         {"type": "Light", "range": 0, "intensity": 0, "spot_angle": 0}, {"type": "Mesh", "size": [1, 1, 0]}]}]})");
     EXPECT_TRUE(r.prefab) << r.error;
+}
+
+TEST_F(ContentTest, a_template_a_run_cannot_be_won_without_keeps_the_maze_from_opening_with_one_line_naming_its_file) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vardenhal-needs";
+    struct Case {
+        const char* name;
+        const char* content;  // null: the file is missing
+        const char* problem;  // what the line says of the file, after its path
+        // How the line starts. The battery and the key also lie in the scene at its start: the
+        // scene's own file is refused then, in the file's message.
+        bool in_scene_file;
+        const char* head;
+    } cases[] = {
+        {"Aircraft", nullptr, " does not exist)", false, "scene \"SampleScene\" needs the template \"Aircraft\": "},
+        {"Aircraft", "{\"template\": \"Aircraft\", \"object\": ", ": not valid JSON", false,
+         "scene \"SampleScene\" needs the template \"Aircraft\": "},
+        {"Battery", nullptr, " does not exist)", true, "SampleScene.json: (root): field 'template': no template \"Battery\""},
+        {"Sat key", nullptr, " does not exist)", true, "SampleScene.json: (root): field 'template': no template \"Sat key\""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::filesystem::remove_all(dir);
+        std::filesystem::copy(VD_CONTENT_DIR, dir, std::filesystem::copy_options::recursive);
+        const std::filesystem::path file = dir / "templates" / (std::string(k.name) + ".json");
+        if (k.content)
+            std::ofstream(file) << k.content;
+        else
+            std::filesystem::remove(file);
+        vd::set_resources_root(dir.string());
+        open("main");
+        vd::LogCapture log;
+        EXPECT_FALSE(vd::world().load_now("SampleScene"));
+        EXPECT_FALSE(vd::world().request_load("SampleScene"));  // asked again: refused, not logged again
+        ASSERT_EQ(log.lines().size(), 1u) << log.lines().front() << "\n" << log.lines().back();
+        const std::string& line = log.lines()[0];
+        const std::string head = k.in_scene_file ? (dir / "scenes" / k.head).string() : k.head;
+        EXPECT_EQ(line.rfind(head, 0), 0u) << line;
+        EXPECT_NE(line.find(file.string() + k.problem), std::string::npos) << line;
+        EXPECT_EQ(vd::world().scene_name(), "main");  // the menu stays
+        EXPECT_TRUE(find("Canvas/Play"));
+    }
+    // Mended, the maze opens.
+    std::filesystem::copy(std::filesystem::path(VD_CONTENT_DIR) / "templates", dir / "templates",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    vd::set_resources_root(dir.string());
+    vd::LogCapture log;
+    EXPECT_TRUE(vd::world().load_now("SampleScene")) << (log.lines().empty() ? "" : log.lines().front());
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
