@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/render/bitmap_glyphs.h"
+
 #define STBTT_STATIC
 #define STB_TRUETYPE_IMPLEMENTATION
 #pragma GCC diagnostic push
@@ -388,6 +390,36 @@ std::optional<Font> Font::bake(const std::string& path, std::string& error, floa
     const float scale = stbtt_ScaleForPixelHeight(&info, pixel_height) / pixel_height;
     f.ascent_ = float(ascent) * scale;
     f.line_ = float(ascent - descent + gap) * scale;
+    return f;
+}
+
+Font Font::builtin() {
+    // Each grid cell is kTexel² texels of the atlas, with a texel of space around every glyph so
+    // that filtering never picks up a neighbour.
+    constexpr int kTexel = 5, kAtlas = 512;
+    constexpr int kWidth = kBitmapColumns * kTexel, kHeight = kBitmapRows * kTexel;
+    constexpr int kPerRow = (kAtlas - 2) / (kWidth + 2);
+    static_assert((kCount + kPerRow - 1) / kPerRow * (kHeight + 2) < kAtlas - 2, "the glyphs fit above the solid spot");
+    Font f;
+    f.atlas_size_ = kAtlas;
+    f.pixel_height_ = float(kHeight);  // a size covers the grid's height, descent included
+    f.ascent_ = float(kBitmapAscent) / float(kBitmapRows);
+    f.line_ = float(kBitmapRows + 2) / float(kBitmapRows);
+    f.atlas_.assign(std::size_t(kAtlas) * kAtlas, 0);
+    for (int i = 0; i < kCount; ++i) {
+        const int x0 = 1 + (i % kPerRow) * (kWidth + 2), y0 = 1 + (i / kPerRow) * (kHeight + 2);
+        const auto& rows = kBitmapGlyphs[std::size_t(i)];
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (rows[std::size_t(y / kTexel)] >> (kBitmapColumns - 1 - x / kTexel) & 1)
+                    f.atlas_[std::size_t(y0 + y) * kAtlas + std::size_t(x0 + x)] = 255;
+        // A blank cell (the space) is drawn as nothing.
+        const bool blank = std::all_of(rows.begin(), rows.end(), [](std::uint8_t r) { return r == 0; });
+        f.glyphs_[std::size_t(i)] = {float(x0), float(y0), float(blank ? x0 : x0 + kWidth), float(y0 + kHeight),
+                                     0, -float(kBitmapAscent * kTexel), float((kBitmapColumns + 1) * kTexel)};
+    }
+    for (int y = kAtlas - 2; y < kAtlas; ++y)
+        for (int x = kAtlas - 2; x < kAtlas; ++x) f.atlas_[std::size_t(y) * kAtlas + x] = 255;
     return f;
 }
 

@@ -3,7 +3,10 @@
 // with it. Any other character draws as '?'.
 //
 //   Font::bake(path)          48 px glyphs into a 512 × 512 coverage atlas; nothing (and the
-//                             reason) when the file is unreadable or the glyphs do not fit
+//                             reason) when the file is unreadable or damaged, or the glyphs do
+//                             not fit
+//   Font::builtin()           a blocky font compiled into the program, for when no file can be
+//                             baked: the interface's words still show
 //   wrap(text, size, width)   the text broken into lines no wider than width where it can be
 //                             (at spaces; a word longer than the line stands alone)
 //   quads(line, size)         one rectangle per glyph, the pen starting on the baseline at
@@ -33,6 +36,7 @@ public:
 
     static std::optional<Font> bake(const std::string& path, std::string& error, float pixel_height = 48,
                                     int atlas_size = 512);
+    static Font builtin();
 
     int atlas_size() const { return atlas_size_; }
     // Coverage 0–255, atlas_size² bytes, top row first.

@@ -450,7 +450,11 @@ bool GlRenderer::init(std::string& error) {
     std::string font_error;
     const std::string authored = resources().path("fonts", "DejaVuSans", ".ttf");
     font_ = Font::bake(std::filesystem::exists(authored) ? authored : kFontFile, font_error);
-    if (font_) {
+    if (!font_) {
+        log("render: {}; the text is drawn in the built-in font", font_error);
+        font_ = Font::builtin();
+    }
+    {
         glGenTextures(1, &font_texture_);
         glBindTexture(GL_TEXTURE_2D, font_texture_);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -467,8 +471,6 @@ bool GlRenderer::init(std::string& error) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
         solid_texture_ = font_texture_;
         solid_uv_ = font_->solid_uv();
-    } else {
-        log("render: {}; text is not drawn", font_error);
     }
 
     glGenBuffers(1, &static_instances_);

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/log.h"
 #include "platform/render/font.h"
+#include "platform/scene/resources.h"
+#include "tests/render/render_fixture.h"
 
 namespace vd::test {
 namespace {
@@ -189,6 +192,82 @@ TEST_F(DamagedFontTest, fonts_cut_anywhere_or_changed_at_random_are_baked_or_ref
     }
     EXPECT_GT(refused, 60);  // every cut font, and many changed ones
     EXPECT_GT(baked, 0);     // a changed byte that stb_truetype does not read does no harm
+}
+
+TEST_F(DamagedFontTest, the_built_in_font_bakes_every_printable_character_inside_its_line) {
+    const render::Font f = render::Font::builtin();
+    for (char c = 32; c < 127; ++c) {
+        const std::string one(1, c);
+        EXPECT_GT(f.width(one, 36), 0) << c;
+        for (const auto& q : f.quads(one, 36)) {
+            EXPECT_GE(q.min.y, -(f.line_height(36) - f.ascent(36))) << c;
+            EXPECT_LE(q.max.y, f.ascent(36) + 0.01f) << c;
+        }
+    }
+    EXPECT_EQ(f.quads(" ", 36).size(), 0u);
+    EXPECT_EQ(f.quads("Hg", 36).size(), 2u);
+    const auto solid = f.solid_uv() * float(f.atlas_size());
+    EXPECT_EQ(f.atlas()[std::size_t(solid.y) * f.atlas_size() + std::size_t(solid.x)], 255);
+}
+
+// The menu drawn offscreen with the content folder's font damaged: one log line, and the buttons'
+// words in the built-in font where the blank buttons used to be.
+TEST_F(DamagedFontTest, the_menus_words_show_in_the_built_in_font_when_the_font_cannot_be_read) {
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vardenhal-font-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::copy(VD_CONTENT_DIR, dir, std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(dir / "fonts");
+    const std::string file = (dir / "fonts" / "DejaVuSans.ttf").string();
+    const Table glyf = table(font, "glyf");
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> damage;  // null: the font as installed
+    } cases[] = {
+        {"as installed", nullptr},
+        {"empty", [](Bytes& d) { d.clear(); }},
+        {"cut short", [](Bytes& d) { d.resize(30'000); }},
+        {"glyf misplaced", [&](Bytes& d) { put(d, glyf.record + 8, 4, 0xFFFFFF00u); }},
+    };
+    int lit_as_installed = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Bytes bytes = font;
+        if (k.damage) k.damage(bytes);
+        std::ofstream(file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+        game::start_automated(1);
+        set_resources_root(dir.string());
+        LogCapture log;
+        std::string error;
+        auto display = window::open_offscreen({320, 180}, error);
+        if (!display) GTEST_SKIP() << "no GL context can be created on this machine: " << error;
+        if (k.damage) {
+            ASSERT_EQ(log.lines().size(), 1u);
+            EXPECT_EQ(log.lines()[0].rfind("render: " + file + ": a damaged font (", 0), 0u) << log.lines()[0];
+            EXPECT_NE(log.lines()[0].find("); the text is drawn in the built-in font"), std::string::npos) << log.lines()[0];
+        } else {
+            EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+        }
+        ASSERT_TRUE(world().load_now("main"));
+        world().run_starts();
+        run_frame();
+        display->renderer().draw();
+        const std::string shot = (dir / "menu.png").string();
+        ASSERT_TRUE(display->renderer().screenshot(shot, error)) << error;
+        const auto picture = render::read_picture(shot, error);
+        ASSERT_TRUE(picture) << error;
+        // The labels' white letters on the buttons' dark grey and red.
+        int lit = 0;
+        for (const char* button : {"Canvas/Play", "Canvas/About", "Canvas/Exit"})
+            lit += count(*picture, area_of(world().find(button), *picture),
+                         [](Rgb c) { return c.r > 170 && c.g > 170 && c.b > 170; });
+        if (!k.damage) lit_as_installed = lit;
+        EXPECT_GT(lit, 40) << "the buttons' words";
+        EXPECT_GT(lit, lit_as_installed / 3);
+        display.reset();
+        stop_process();
+    }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

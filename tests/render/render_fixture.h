@@ -3,6 +3,7 @@
 // process for each test, and pictures read back through screenshot files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/render/components.h"
 #include "platform/render/picture.h"
 #include "platform/scene/world.h"
+#include "platform/ui/layout.h"
 #include "platform/window/display.h"
 
 namespace vd::test {
@@ -20,6 +22,29 @@ namespace vd::test {
 struct Rgb {
     int r, g, b;
 };
+
+// A region of the picture in pixels, half-open.
+struct Area {
+    int x0, y0, x1, y1;
+};
+
+// An element's box in the picture's pixels (top row first), for a 1920 × 1080 canvas filling it.
+inline Area area_of(Object element, const render::Picture& p) {
+    const ui::Box b = *ui::box_of(element);
+    const float sx = float(p.width) / 1920, sy = float(p.height) / 1080;
+    return {int(b.min.x * sx), int((1080 - b.max.y) * sy), int(b.max.x * sx), int((1080 - b.min.y) * sy)};
+}
+
+template <class Pred>
+inline int count(const render::Picture& p, Area a, Pred pred) {
+    int n = 0;
+    for (int y = std::max(a.y0, 0); y < std::min(a.y1, p.height); ++y)
+        for (int x = std::max(a.x0, 0); x < std::min(a.x1, p.width); ++x) {
+            const auto* px = p.pixel(x, y);
+            n += pred(Rgb{px[0], px[1], px[2]});
+        }
+    return n;
+}
 
 class RenderTest : public ::testing::Test {
 protected:

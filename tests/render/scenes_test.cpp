@@ -12,28 +12,6 @@
 namespace vd::test {
 namespace {
 
-// A region of the picture in pixels, half-open.
-struct Area {
-    int x0, y0, x1, y1;
-};
-
-// An element's box in the picture's pixels (top row first), for a 1920 × 1080 canvas filling it.
-Area area_of(Object element, const render::Picture& p) {
-    const ui::Box b = *ui::box_of(element);
-    const float sx = float(p.width) / 1920, sy = float(p.height) / 1080;
-    return {int(b.min.x * sx), int((1080 - b.max.y) * sy), int(b.max.x * sx), int((1080 - b.min.y) * sy)};
-}
-
-template <class Pred>
-int count(const render::Picture& p, Area a, Pred pred) {
-    int n = 0;
-    for (int y = std::max(a.y0, 0); y < std::min(a.y1, p.height); ++y)
-        for (int x = std::max(a.x0, 0); x < std::min(a.x1, p.width); ++x) {
-            const auto* px = p.pixel(x, y);
-            n += pred(Rgb{px[0], px[1], px[2]});
-        }
-    return n;
-}
 Area whole(const render::Picture& p) { return {0, 0, p.width, p.height}; }
 
 struct Means {
