@@ -50,6 +50,9 @@ void StartMenu::update() {
 void StartMenu::RequestBanner() { request_bottom_banner(bannerView); }
 
 void StartMenu::Play() {
+    // A maze that cannot be opened (its files damaged: the log says which) leaves the menu as
+    // it was, rather than a loading screen with no way out.
+    if (!vd::world().request_load("SampleScene")) return;
     vd::world().destroy(b_play);
     vd::world().destroy(b_quit);
     if (vd::Object title = find("Canvas/Title")) vd::world().destroy(title);
@@ -57,7 +60,6 @@ void StartMenu::Play() {
     loading.set_active(true);
     tloading.set_active(true);
     bannerView.destroy();
-    vd::world().request_load("SampleScene");
 }
 
 void StartMenu::About() { Toast(kCredits); }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "game_fixture.h"
+#include "platform/app/console.h"
 #include "platform/scene/loader.h"
 #include "platform/scene/resources.h"
 
@@ -128,8 +129,14 @@ TEST_F(ContentTest, a_template_a_run_cannot_be_won_without_keeps_the_maze_from_o
         const std::string head = k.in_scene_file ? (dir / "scenes" / k.head).string() : k.head;
         EXPECT_EQ(line.rfind(head, 0), 0u) << line;
         EXPECT_NE(line.find(file.string() + k.problem), std::string::npos) << line;
-        EXPECT_EQ(vd::world().scene_name(), "main");  // the menu stays
+        // Play leaves the menu as it was: no loading screen with no way out.
+        EXPECT_EQ(vd::console().execute("tap Canvas/Play")->value("handled", false), true);
+        frames(2);
+        EXPECT_EQ(vd::world().scene_name(), "main");
         EXPECT_TRUE(find("Canvas/Play"));
+        EXPECT_TRUE(find("Canvas/Exit"));
+        EXPECT_FALSE(find("Canvas/Loading").active_in_scene());
+        EXPECT_EQ(log.lines().size(), 1u);
     }
     // Mended, the maze opens.
     std::filesystem::copy(std::filesystem::path(VD_CONTENT_DIR) / "templates", dir / "templates",
