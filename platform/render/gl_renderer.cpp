@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <filesystem>
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -58,7 +57,6 @@ constexpr float kViewerGlowRange = 26;  // world units
 constexpr float kFogReach = 2.6f;
 // A TorchLight's intensity is a fraction (the ghost's 0.3); this makes it a visible glow.
 constexpr float kTorchGain = 3.0f;
-const char* const kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 const char* const kWorldVertex = R"(#version 300 es
 layout(location = 0) in vec3 a_position;
@@ -448,8 +446,8 @@ bool GlRenderer::init(std::string& error) {
     solid_texture_ = white_;
 
     std::string font_error;
-    const std::string authored = resources().path("fonts", "DejaVuSans", ".ttf");
-    font_ = Font::bake(std::filesystem::exists(authored) ? authored : kFontFile, font_error);
+    // The game's own copy (the build copies it from the system's DejaVu package).
+    font_ = Font::bake(resources().path("fonts", "DejaVuSans", ".ttf"), font_error);
     if (!font_) {
         log("render: {}; the text is drawn in the built-in font", font_error);
         font_ = Font::builtin();
