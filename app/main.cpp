@@ -7,11 +7,9 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <thread>
 
 #include "app/game.h"
 #include "app/options.h"
@@ -100,11 +98,6 @@ game::AutoplayResult autoplay(const std::function<void(const game::Autoplay&)>& 
         bot.act();
         vd::run_frame();
         if (moment) moment(bot);
-        // The ad network answers in real time: while a video loads or plays the run goes at a
-        // player's pace, so the video takes as long in game time as it does to watch.
-        const auto video = vd::ads::video().state();
-        if (video == vd::ads::VideoState::Loading || video == vd::ads::VideoState::Playing)
-            std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
     game::AutoplayResult r = bot.result();
     if (r.outcome == game::Outcome::Playing) r.frames = vd::world().frame();
@@ -137,13 +130,12 @@ int demo(const Args& a, const std::string& why) {
             ++taken;
         }
     };
-    // The menu as a player first sees it: once its banner has come in (the network answers in
-    // real time), two seconds at most.
+    // The menu as a player first sees it: once its banner has come in, two seconds of game
+    // time at most.
     for (int i = 0; i < 120; ++i) {
         vd::run_frame();
         const auto banners = vd::ads::banners();
         if (!banners.empty() && banners.front().loaded()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
     vd::run_frame();
     shoot("1-menu");

@@ -2,9 +2,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <chrono>
-#include <thread>
-
 #include "enemy/ghost_controller.h"
 #include "objectives/aircraft_controller.h"
 #include "objectives/fondu_script.h"
@@ -14,7 +11,6 @@
 #include "platform/android/android.h"
 #include "platform/app/console.h"
 #include "platform/app/frame.h"
-#include "platform/core/task_queue.h"
 #include "platform/scene/fields_json.h"
 #include "platform/scene/world.h"
 #include "player/new_behaviour_script.h"
@@ -191,18 +187,17 @@ json game_over_state() {
 
 void install_state_console() {
     vd::add_console_setup([](vd::Console& console) {
-        // The network answers on a thread of its own: a script waits for it here, running frames
-        // (so that its answers reach the game) until nothing is on its way, 10 s at most.
+        // Runs frames (at least one) until no ad answer is on its way. Headless the network keeps
+        // the game's clock, so the count is the same on any machine: a delay of 1 s is 60 frames.
+        // An hour of game time at most, the longest delay a setting allows.
         console.add("wait", [](std::string_view what) -> json {
             if (what != "ads") return vd::error_answer("usage: wait ads");
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            constexpr long kLimit = 3600 * 60;
             long frames = 0;
             do {
                 vd::run_frame();
                 ++frames;
-                if (vd::ads::pending() == 0 && vd::main_tasks().size() == 0) break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            } while (std::chrono::steady_clock::now() < deadline);
+            } while (vd::ads::pending() > 0 && frames < kLimit);
             return {{"waited", "ads"}, {"frames", frames}, {"pending", vd::ads::pending()}};
         });
         // The state of the world as one number, to tell two runs apart: every object's name,

@@ -6,18 +6,22 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <thread>
 
 #include "platform/app/console.h"
+#include "platform/app/frame.h"
+#include "platform/core/clock.h"
 #include "platform/core/log.h"
-#include "platform/core/task_queue.h"
 #include "platform/scene/resources.h"
+#include "platform/scene/world.h"
 
 namespace vd::ads {
 namespace {
@@ -28,23 +32,36 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr double kMaxDelay = 3600;  // seconds; longer would only hang a run
 constexpr const char* kKeys = "fill, delay, outcome, banner_unit, interstitial_unit, video_unit";
 
-// One thread that waits out each answer's delay and then runs it. Only the main thread adds
-// jobs and stops it.
+// The network of windowed play: one thread that waits out each answer's delay in real time and
+// then lists the answer as come in. It carries answer numbers only; the answers themselves stay
+// on the main thread. Only the main thread adds jobs, takes what came and stops it.
 class Network {
 public:
     ~Network() { stop(); }
 
-    void after(double seconds, std::function<void()> job) {
+    void after(double seconds, std::uint64_t answer) {
         if (!(seconds > 0)) seconds = 0;  // also NaN
         const auto due = SteadyClock::now() +
                          std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
         std::lock_guard lock(mutex_);
-        jobs_.emplace(due, std::move(job));  // equal due times keep the order of the calls
+        jobs_.emplace(due, answer);  // equal due times keep the order of the calls
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         wake_.notify_one();
     }
 
-    // Drops the jobs not yet run and joins the thread.
+    // An answer that needs no network: it comes in at once, behind those already in.
+    void arrive(std::uint64_t answer) {
+        std::lock_guard lock(mutex_);
+        arrived_.push_back(answer);
+    }
+
+    // The answers come in since the last call, in the order they came.
+    std::vector<std::uint64_t> take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(arrived_, {});
+    }
+
+    // Drops the jobs not yet due and what came in untaken, and joins the thread.
     void stop() {
         {
             std::lock_guard lock(mutex_);
@@ -53,7 +70,9 @@ public:
         }
         wake_.notify_one();
         if (thread_.joinable()) thread_.join();
+        std::lock_guard lock(mutex_);
         stopping_ = false;
+        arrived_.clear();
     }
 
 private:
@@ -64,24 +83,30 @@ private:
                 wake_.wait(lock);
                 continue;
             }
-            auto first = jobs_.begin();
-            if (first->first > SteadyClock::now()) {
-                wake_.wait_until(lock, first->first);
+            // A copy: wait_until reads its time point again on waking, and stop() may have
+            // cleared the map, and the node that held it, meanwhile.
+            const SteadyClock::time_point due = jobs_.begin()->first;
+            if (due > SteadyClock::now()) {
+                wake_.wait_until(lock, due);
                 continue;
             }
-            auto job = std::move(first->second);
-            jobs_.erase(first);
-            lock.unlock();
-            job();
-            lock.lock();
+            arrived_.push_back(jobs_.begin()->second);
+            jobs_.erase(jobs_.begin());
         }
     }
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::multimap<SteadyClock::time_point, std::function<void()>> jobs_;
+    std::multimap<SteadyClock::time_point, std::uint64_t> jobs_;
+    std::vector<std::uint64_t> arrived_;
     bool stopping_ = false;
     std::thread thread_;
+};
+
+// An answer on its way: what it does on the main thread, and when it is due on the game's clock.
+struct Answer {
+    std::int64_t due = 0;  // ticks of game time (see game_now)
+    std::function<void()> run;
 };
 
 struct BannerView {
@@ -105,22 +130,30 @@ struct VideoView {
     std::string message;
     VideoHooks hooks;
     std::uint64_t request = 0;  // the latest load or play; older answers are dropped
-    std::uint64_t play = 0;     // the ticket of the answer that ends the play
-    SteadyClock::time_point play_end;
+    std::uint64_t play = 0;     // the number of the answer that ends the play
+    std::int64_t play_end = 0;  // ticks of game time
 };
 
-// Everything below is touched on the main thread only; the network thread carries answers.
+void hand_over();
+
+// Everything below is touched on the main thread only; the network thread carries numbers.
 struct State {
-    State() { main_tasks(); }  // built first, so the queue outlives the network thread at exit
+    State() { add_frame_handover(hand_over); }
 
     Settings settings;
     std::map<std::uint64_t, BannerView> banners;
     std::map<std::uint64_t, InterstitialView> interstitials;
     VideoView video;
     std::vector<std::string> calls;
-    std::set<std::uint64_t> waiting;  // tickets of the answers still to come
+    std::uint64_t asked = 0;                  // answers numbered since reset()
+    std::map<std::uint64_t, Answer> answers;  // by number: on their way, withdrawn ones too
+    std::set<std::uint64_t> waiting;          // the numbers still awaited (pending())
+    std::int64_t elapsed = 0;                 // game_now()
+    std::optional<std::int64_t> seen;
+    std::function<void(std::uint64_t)> observer;
+    std::optional<std::map<std::int64_t, std::vector<std::uint64_t>>> schedule;  // a replay's
     bool console_installed = false;
-    Network network;
+    Network network;  // last: its thread is joined before anything it could reach goes
 };
 
 State& state() {
@@ -130,34 +163,89 @@ State& state() {
 
 // Never reset, so a handle kept from an earlier process names no ad of the new one.
 std::uint64_t next_id = 1;
-// Never reset either, so a late answer from an earlier process holds no ticket of this one.
-std::uint64_t next_ticket = 1;
 
 void record(std::string call) { state().calls.push_back(std::move(call)); }
 
-// The task that runs an answer on the main thread, unless its ticket was withdrawn meanwhile
-// (a closed video, a new process).
-std::function<void()> deliver(std::uint64_t ticket, std::function<void()> answer) {
-    return [ticket, answer = std::move(answer)] {
-        if (state().waiting.erase(ticket)) answer();
-    };
+// The settings of the content folder in use; the built-in folder's when it has none of its own
+// or a bad one.
+Settings content_settings() {
+    const std::string builtin = default_content_root() + "/settings.json";
+    const std::string own = resources().root() + "/settings.json";
+    if (own != builtin) {
+        if (!std::filesystem::exists(own)) {
+            log("ads: {}: no such file; the built-in settings instead", own);
+        } else if (Parsed file = read_settings(own)) {
+            return file.settings;
+        } else {
+            log("ads: {}; the built-in settings instead", file.error);
+        }
+    }
+    Parsed file = read_settings(builtin);
+    if (!file) log("ads: {}", file.error);
+    return file.settings;
 }
 
-// The answer runs on the main thread `delay` seconds from now; returns its ticket.
-std::uint64_t send(std::function<void()> answer) {
+// The game's time as the network counts it, in ticks: the clock's forward movement since the
+// process began. A clock set back (`clock =T` in a test) holds nothing back; one moved forward
+// brings answers due, as the frames would.
+std::int64_t game_now() {
     State& s = state();
-    const std::uint64_t ticket = next_ticket++;
-    s.waiting.insert(ticket);
-    s.network.after(s.settings.delay,
-                    [task = deliver(ticket, std::move(answer))] { main_tasks().post(task); });
-    return ticket;
+    const std::int64_t t = clock().ticks();
+    if (s.seen && t > *s.seen) s.elapsed += t - *s.seen;
+    s.seen = t;
+    return s.elapsed;
 }
 
-// An answer that needs no network: it runs when the frame next drains the main queue.
+std::int64_t ticks_of(double seconds) {
+    return seconds > 0 ? std::int64_t(std::llround(seconds * double(kTicksPerSecond))) : 0;
+}
+
+// The network's thread waits only in windowed play, on the real clock, and not in a replay.
+bool real_time() { return !state().schedule && !virtual_clock(); }
+
+// The answer runs on the main thread `seconds` from now; returns its number.
+std::uint64_t send(std::function<void()> answer, double seconds) {
+    State& s = state();
+    const std::uint64_t number = ++s.asked;
+    s.waiting.insert(number);
+    s.answers[number] = {game_now() + ticks_of(seconds), std::move(answer)};
+    if (real_time()) s.network.after(seconds, number);
+    return number;
+}
+
+std::uint64_t send(std::function<void()> answer) { return send(std::move(answer), state().settings.delay); }
+
+// An answer that needs no network: the next frame hands it over.
 void answer_soon(std::function<void()> answer) {
-    const std::uint64_t ticket = next_ticket++;
-    state().waiting.insert(ticket);
-    main_tasks().post(deliver(ticket, std::move(answer)));
+    const std::uint64_t number = send(std::move(answer), 0);
+    if (real_time()) state().network.arrive(number);
+}
+
+// Runs an answer, unless it was withdrawn meanwhile (a closed video's end).
+void deliver(std::uint64_t number) {
+    State& s = state();
+    auto it = s.answers.find(number);
+    if (it == s.answers.end()) return;
+    std::function<void()> run = std::move(it->second.run);
+    s.answers.erase(it);
+    if (s.observer) s.observer(number);
+    if (s.waiting.erase(number)) run();
+}
+
+// Each frame: the answers its time has reached. Those asked for meanwhile wait for the next.
+void hand_over() {
+    State& s = state();
+    std::vector<std::uint64_t> due;
+    if (s.schedule) {
+        if (auto it = s.schedule->find(world().frame()); it != s.schedule->end()) due = it->second;
+    } else if (!virtual_clock()) {
+        due = s.network.take();
+    } else {
+        const std::int64_t now = game_now();
+        for (const auto& [number, answer] : s.answers)
+            if (answer.due <= now) due.push_back(number);
+    }
+    for (std::uint64_t number : due) deliver(number);
 }
 
 // Hooks are copied before the call: a hook may attach new ones.
@@ -488,8 +576,7 @@ void Video::show() {
     v.state = VideoState::Playing;
     const std::uint64_t request = ++v.request;
     const Settings& s = ads::state().settings;
-    v.play_end = SteadyClock::now() +
-                 std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(s.delay));
+    v.play_end = game_now() + ticks_of(s.delay);
     // The answer comes when the video has played for `delay` seconds.
     v.play = send([request, rewarded = s.outcome == Outcome::Reward] {
         VideoView& v = ads::state().video;
@@ -515,7 +602,7 @@ VideoState Video::state() const { return ads::state().video.state; }
 double Video::remaining() const {
     const VideoView& v = ads::state().video;
     if (v.state != VideoState::Playing) return 0;
-    return std::max(0.0, std::chrono::duration<double>(v.play_end - SteadyClock::now()).count());
+    return std::max(0.0, double(v.play_end - game_now()) / double(kTicksPerSecond));
 }
 std::string Video::unit() const { return ads::state().video.unit; }
 std::string Video::message() const { return ads::state().video.message; }
@@ -528,6 +615,15 @@ Video& video() {
 std::size_t pending() { return state().waiting.size(); }
 const std::vector<std::string>& calls() { return state().calls; }
 
+void observe_handovers(std::function<void(std::uint64_t answer)> observer) {
+    state().observer = std::move(observer);
+}
+
+void replay_handovers(std::map<std::int64_t, std::vector<std::uint64_t>> frames) {
+    state().network.stop();
+    state().schedule = std::move(frames);
+}
+
 void reset() {
     State& s = state();
     s.network.stop();
@@ -535,10 +631,14 @@ void reset() {
     s.interstitials.clear();
     s.video = {};
     s.calls.clear();
+    s.asked = 0;
+    s.answers.clear();
     s.waiting.clear();
-    Parsed file = read_settings(default_content_root() + "/settings.json");
-    if (!file) log("ads: {}", file.error);
-    s.settings = file.settings;
+    s.elapsed = 0;
+    s.seen.reset();
+    s.observer = {};
+    s.schedule.reset();
+    s.settings = content_settings();
 }
 
 void install_console() {

@@ -7,14 +7,24 @@
 //   Interstitial::make(unit)            a full-screen ad: load, loaded, show; close takes it off
 //   video()                             the process's rewarded video: attach, load, show, close
 //
-// Threads. Every call is made on the main thread. The network answers on a thread of its own,
-// `delay` seconds after the call, and hands each answer to the main thread through main_tasks():
-// ad state changes and every video hook run there, between input and the frame steps, never
-// while a step runs. pending() counts the answers still to come.
+// Answers. Every call is made on the main thread, and every answer runs there: ad state changes
+// and every video hook run at the start of phase 2 of a frame (platform/app/frame.h), after input
+// and before the frame steps, never while a step runs. pending() counts the answers still to
+// come. Each comes `delay` seconds after its call, on the game's clock:
+//   the virtual clock (headless runs, tests)  game seconds: the first frame whose time has
+//       reached an answer hands it over, the answers due together in the order they were asked,
+//       however fast or slow the machine. No thread and no sleep: a delay of 0.5 s is 30 frames.
+//       A clock moved forward (`clock +S`) brings answers due; one set back delays none.
+//   the system clock (windowed play)  real seconds: a thread of the network's own waits them
+//       out, and the next frame hands over what has come in, in the order it came.
+//   a replay  at the frames a recorded run says (replay_handovers), whatever the clock.
+// Answers are numbered 1, 2, ... in the order asked since reset(); observe_handovers() tells a
+// journal each number as a frame hands it over (a withdrawn one too: it runs nothing).
 //
 // The simulated network (settings):
 //   fill      does a request get an ad
-//   delay     seconds before each answer, and how long a video plays (real time; 0 is allowed)
+//   delay     seconds before each answer, and how long a video plays (on the game's clock, as
+//             above; 0 is allowed: the next frame)
 //   outcome   how a video ends: reward (rewarded, then closed), close (closed before the
 //             reward) or nofill (fails to load with "no fill"); "both" is read as reward
 //   banner_unit, interstitial_unit, video_unit
@@ -30,6 +40,7 @@
 // a destroyed one or one from an earlier process ignores every call and records nothing.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -156,12 +167,12 @@ public:
     void attach(VideoHooks hooks);  // replaces the hooks attached before
     void load(const Request& request, std::string unit);
     void show();
-    // The person's close button while it plays: it is Idle at once, its closed hook comes
-    // through main_tasks() like any answer, and that play never rewards. Otherwise nothing.
+    // The person's close button while it plays: it is Idle at once, its closed hook comes with
+    // the next frame's answers, and that play never rewards. Otherwise nothing.
     void close();
 
     VideoState state() const;
-    // Seconds of play left (real time) before the network ends it; 0 unless Playing.
+    // Seconds of play left on the game's clock before the network ends it; 0 unless Playing.
     double remaining() const;
     std::string unit() const;
     std::string message() const;  // why the last load failed; empty after a success
@@ -172,8 +183,16 @@ Video& video();
 std::size_t pending();
 const std::vector<std::string>& calls();
 
-// A new process: every ad destroyed, the hooks detached, answers still on their way dropped,
-// the call log emptied, the settings read again from the built-in content/settings.json.
+// Recorded runs. `observer` hears each answer's number as a frame hands it over. A replay hands
+// over, at each frame in `frames`, the answers it lists, in that order, instead of by the clock.
+// Both last until reset().
+void observe_handovers(std::function<void(std::uint64_t answer)> observer);
+void replay_handovers(std::map<std::int64_t, std::vector<std::uint64_t>> frames);
+
+// A new process: every ad destroyed, the hooks detached, answers still on their way dropped and
+// their numbering begun again, the call log emptied, the settings read again from the content
+// folder's settings.json (the built-in content/settings.json when the folder has none, or a bad
+// one: one log line says so).
 void reset();
 void install_console();  // the `ads` command
 

@@ -1,5 +1,7 @@
 #include "platform/app/frame.h"
 
+#include <vector>
+
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/core/task_queue.h"
@@ -25,6 +27,15 @@ std::function<void()>& prologue() {
 void set_frame_prologue(std::function<void()> p) { prologue() = std::move(p); }
 
 namespace {
+std::vector<std::function<void()>>& handovers() {
+    static std::vector<std::function<void()>> h;
+    return h;
+}
+}  // namespace
+
+void add_frame_handover(std::function<void()> handover) { handovers().push_back(std::move(handover)); }
+
+namespace {
 bool& quitting() {
     static bool q = false;
     return q;
@@ -40,6 +51,7 @@ void run_frame() {
     set_log_frame(w.frame());
     if (prologue()) prologue()();
     if (hooks().input) hooks().input();
+    for (const auto& handover : handovers()) handover();
     main_tasks().drain();
     w.run_starts();
     w.run_frame_steps();

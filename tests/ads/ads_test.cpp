@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "platform/ads/ads.h"
+#include "platform/app/frame.h"
 #include "platform/app/process.h"
+#include "platform/core/clock.h"
+#include "platform/core/task_queue.h"
+#include "platform/scene/world.h"
 #include "pump.h"
 
 namespace vd::ads {
 namespace {
 
 using test::settle;
-using test::wait_until;
 using Calls = std::vector<std::string>;
 
 class AdsTest : public ::testing::Test {
@@ -136,22 +141,25 @@ TEST_F(AdsTest, closing_a_playing_video_gives_closed_and_never_its_reward_even_w
     video().close();  // Ready, not playing: nothing
     use("delay=0.05");
     video().show();
-    EXPECT_GT(video().remaining(), 0);
-    EXPECT_LE(video().remaining(), 0.05);
+    EXPECT_DOUBLE_EQ(video().remaining(), 0.05);
+    run_frame();
+    EXPECT_NEAR(video().remaining(), 0.05 - 1.0 / 60, 1e-6) << "seconds of the game's clock";
 
     video().close();
     EXPECT_EQ(video().state(), VideoState::Idle);
     EXPECT_EQ(video().remaining(), 0);
-    EXPECT_EQ(events, Calls{"loaded"}) << "a hook ran outside the main queue";
+    EXPECT_EQ(events, Calls{"loaded"}) << "a hook ran before a frame handed it over";
     EXPECT_EQ(pending(), 1u);  // the closed event; the play's own end is no longer awaited
     video().close();           // Idle: nothing
-    main_tasks().drain();
+    run_frame();
     EXPECT_EQ(events, (Calls{"loaded", "closed"}));
     EXPECT_EQ(pending(), 0u);
 
-    // The network's end of the play still comes through the queue, and is dropped there.
-    ASSERT_TRUE(wait_until([] { return main_tasks().size() == 1; }));
-    main_tasks().drain();
+    // The network's end of the play still comes, at its time, and is dropped.
+    std::vector<std::uint64_t> handed;
+    observe_handovers([&](std::uint64_t answer) { handed.push_back(answer); });
+    for (int i = 0; i < 5; ++i) run_frame();
+    EXPECT_EQ(handed.size(), 1u);
     EXPECT_EQ(events, (Calls{"loaded", "closed"}));
     EXPECT_TRUE(all_on_main);
     EXPECT_EQ(std::count(calls().begin(), calls().end(), "video.close"), 1);
@@ -188,41 +196,73 @@ TEST_F(AdsTest, each_video_outcome_gives_its_sequence_of_events_on_the_main_thre
     }
 }
 
-TEST_F(AdsTest, network_answers_wait_in_the_main_queue_until_the_frame_drains_it) {
-    use("delay=0.05");
-    attach_recorder();
-    bool initialized = false;
-    initialize([&] { initialized = on_main_thread(); });
-    video().show();  // nothing loaded yet
-    EXPECT_EQ(video().state(), VideoState::Idle);
+TEST_F(AdsTest, answers_come_at_the_frame_whose_game_time_reaches_them_in_the_order_asked_however_slow_the_machine) {
+    // (frame, what) as each answer reaches the game; frame 30 is half a second of game time.
+    using Arrivals = std::vector<std::pair<std::int64_t, std::string>>;
+    auto play = [this](bool slow) {
+        SetUp();
+        Arrivals got;
+        auto note = [&got](std::string what) { got.emplace_back(world().frame(), std::move(what)); };
+        VideoHooks hooks;
+        hooks.loaded = [&] { note("video"); };
+        video().attach(hooks);
+        use("delay=0.51");
+        initialize([&] { note("initialized"); });  // due at 0.51 s: frame 31
+        use("delay=0.505");
+        Banner b = top();
+        b.load({});  // due earlier, at 0.505 s, but asked later: also frame 31, after it
+        use("delay=0.1");
+        video().load({}, settings().video_unit);  // 6 frames
+        for (int i = 0; i < 40; ++i) {
+            run_frame();
+            // A banner has no hook: its answer is seen once the frame that handed it over ran.
+            if (b.loaded() && (got.empty() || got.back().second != "banner")) got.emplace_back(world().frame() - 1, "banner");
+            // A machine too slow to keep up: the answers still come by the game's time.
+            if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        EXPECT_EQ(pending(), 0u);
+        return got;
+    };
+    const Arrivals expected{{6, "video"}, {31, "initialized"}, {31, "banner"}};
+    EXPECT_EQ(play(false), expected);
+    EXPECT_EQ(play(true), expected);
+}
+
+TEST_F(AdsTest, an_answer_asked_for_in_a_hook_comes_with_a_later_frame_and_a_clock_moved_forward_brings_it_due) {
+    use("delay=0");
+    std::vector<std::int64_t> frames;
+    VideoHooks hooks;
+    hooks.loaded = [&] {
+        frames.push_back(world().frame());
+        if (frames.size() < 3) video().load({}, settings().video_unit);
+    };
+    video().attach(hooks);
     video().load({}, settings().video_unit);
+    for (int i = 0; i < 5; ++i) run_frame();
+    EXPECT_EQ(frames, (std::vector<std::int64_t>{0, 1, 2}));
 
-    ASSERT_TRUE(wait_until([] { return main_tasks().size() == 2; }));
-    EXPECT_FALSE(initialized);
-    EXPECT_TRUE(events.empty());
-    EXPECT_EQ(video().state(), VideoState::Loading);
-
-    main_tasks().drain();
-    EXPECT_TRUE(initialized);
-    EXPECT_EQ(events, Calls{"loaded"});
-    video().show();
-    video().load({}, settings().video_unit);  // ignored while it plays
-    EXPECT_EQ(video().state(), VideoState::Playing);
-    ASSERT_TRUE(settle());
-    EXPECT_EQ(events, (Calls{"loaded", "rewarded", "closed"}));
-    EXPECT_TRUE(all_on_main);
-    EXPECT_EQ(calls(), (Calls{"initialize", "video.show", "video.load", "video.show", "video.load"}));
+    use("delay=600");
+    Banner b = top();
+    b.load({});
+    run_frame();
+    EXPECT_FALSE(b.loaded());
+    virtual_clock()->set_seconds(1000);  // back in time: the answer keeps its ten minutes to come
+    run_frame();
+    EXPECT_EQ(pending(), 1u);
+    virtual_clock()->add_seconds(600);
+    run_frame();
+    EXPECT_TRUE(b.loaded());
 }
 
 TEST_F(AdsTest, a_new_process_drops_the_old_ads_and_their_late_answers) {
+    use("delay=0.05");
     Banner b = top();
     b.load({});
     video().load({}, settings().video_unit);
-    ASSERT_TRUE(wait_until([] { return main_tasks().size() == 2; }));
 
     reset();
     attach_recorder();
-    main_tasks().drain();
+    for (int i = 0; i < 10; ++i) run_frame();
 
     EXPECT_TRUE(events.empty());
     EXPECT_FALSE(b.alive());
@@ -231,6 +271,33 @@ TEST_F(AdsTest, a_new_process_drops_the_old_ads_and_their_late_answers) {
     EXPECT_EQ(pending(), 0u);
     EXPECT_TRUE(calls().empty());
     EXPECT_NE(top(), b);  // a kept handle never names a new banner
+}
+
+TEST_F(AdsTest, with_the_system_clock_answers_come_in_real_time_and_stopping_while_one_waits_is_safe) {
+    ProcessOptions windowed;
+    windowed.real_clock = true;
+    start_process(windowed);
+    reset();
+    use("fill=1 delay=0.02");
+    Banner b = top();
+    b.load({});
+    // Real time must pass: up to ten seconds of it, so a loaded machine never fails.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!b.loaded() && std::chrono::steady_clock::now() < deadline) {
+        run_frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(b.loaded());
+
+    // The network's thread waits out a long answer; a new process stops it mid-wait (the
+    // address sanitizer sees any touch of the job it waited on).
+    for (int round = 0; round < 3; ++round) {
+        use("delay=30");
+        top().load({});
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        reset();
+        EXPECT_EQ(pending(), 0u);
+    }
 }
 
 }  // namespace

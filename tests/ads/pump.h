@@ -1,29 +1,23 @@
 #pragma once
-// Waiting for answers from other threads, with a generous timeout so a slow machine never fails.
-#include <chrono>
-#include <thread>
-
+// Running frames until the ad network has answered. Headless the network keeps the game's
+// clock, so these loops are bounded in frames, not in real time.
 #include "platform/ads/ads.h"
-#include "platform/core/task_queue.h"
+#include "platform/app/frame.h"
 
 namespace vd::test {
 
+// Calls `done` (which runs frames) until it holds, `tries` times at most.
 template <class Done>
-bool wait_until(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+bool wait_until(Done done, int tries = 10'000) {
+    for (int i = 0; i < tries; ++i)
+        if (done()) return true;
+    return false;
 }
 
-// Drains the main thread's queue, as frames would, until every ad answer has arrived.
+// Runs frames until every ad answer has arrived: a minute of game time at most.
 inline bool settle() {
-    return wait_until([] {
-        main_tasks().drain();
-        return ads::pending() == 0;
-    });
+    for (int i = 0; i < 3600 && ads::pending() > 0; ++i) run_frame();
+    return ads::pending() == 0;
 }
 
 }  // namespace vd::test

@@ -1,9 +1,6 @@
 // The start menu, the game-over screen and the rewarded video with its item reward.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "game_fixture.h"
 #include "objectives/break_script.h"
 #include "platform/android/android.h"
@@ -25,13 +22,12 @@ using vd::Vec3;
 
 class ScreensTest : public test::GameTest {
 protected:
-    // Runs frames until `done` holds; the network answers on a thread of its own.
+    // Runs frames until `done` holds; the network answers on the game's clock.
     template <class F>
     bool frames_until(F done, int limit = 600) {
         for (int i = 0; i < limit; ++i) {
             if (done()) return true;
             frames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return done();
     }

@@ -75,7 +75,6 @@ int main(int argc, char** argv) {
             }
             if (!passive || vd::world().scene_name() != "SampleScene") bot.act();
             vd::run_frame();
-            if (vd::ads::pending() > 0) usleep(200);
         }
         if (!bot.finished()) {
             fmt::print("run {}: did not end within 15 minutes of game time\n", run);
