@@ -4,12 +4,15 @@
 // --headless, or when no display can be opened, it runs on the virtual clock with no window:
 // a script, the bot, or a number of frames. With no display and nothing asked for, it plays a
 // headless demo: one autoplay run, its story, and a few screenshots rendered offscreen.
+// --record FILE keeps a journal of the run (platform/app/journal.h); --replay FILE plays one
+// again headless and tells whether it ended on the recorded state.
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
 
 #include "app/game.h"
 #include "app/options.h"
@@ -17,6 +20,7 @@
 #include "platform/ads/ads.h"
 #include "platform/app/console.h"
 #include "platform/app/frame.h"
+#include "platform/app/journal.h"
 #include "platform/app/process.h"
 #include "platform/audio/system.h"
 #include "platform/core/clock.h"
@@ -25,6 +29,7 @@
 #include "platform/scene/world.h"
 #include "platform/ui/touch.h"
 #include "platform/window/display.h"
+#include "platform/window/settings.h"
 #include "player/new_behaviour_script.h"
 
 namespace {
@@ -45,7 +50,59 @@ struct Args {
     std::optional<std::uint64_t> seed;
     std::optional<std::int64_t> clock_start;
     std::string script, log_file, content, ads, window = "1280x720", render, shots = "vardenhal-demo";
+    std::string record, replay;
 };
+
+using json = nlohmann::json;
+
+// The window's handlers: Escape, and the focus going and coming back. A journal notes each call.
+// The keys pause only where the pause button is shown (not during the rescue flight).
+bool pausable() { return vd::world().find(vd::window::kPauseButton).active_in_scene(); }
+
+void on_pause() {
+    vd::journal::note({{"window", "pause"}});
+    if (auto* player = game::NewBehaviourScript::current(); player && pausable()) player->HideAndShowMenu();
+}
+
+void on_focus(bool focused) {
+    vd::journal::note({{"window", focused ? "focus" : "blur"}});
+    // Away from the game: the pause menu opens and the sound goes quiet until it is back.
+    vd::audio::set_muted(!focused);
+    auto* player = game::NewBehaviourScript::current();
+    if (!focused && player && player->enabled() && !player->pmenu && pausable()) player->HideAndShowMenu();
+}
+
+std::string state_hash() { return vd::console().execute("hash").value_or(json::object()).value("hash", ""); }
+
+// The journal of --record: its header says how the process started, and from here on the real
+// clock's readings and the ad network's handovers are noted with the inputs.
+bool begin_recording(const Args& a, const vd::ProcessOptions& options) {
+    json header = {{"seed", *options.seed},
+                   {"clock", options.real_clock ? "system" : "virtual"},
+                   {"clock_start", options.real_clock ? vd::clock().unix_seconds() : options.clock_start},
+                   {"scene", a.scene},
+                   {"content", a.content},
+                   {"ads", json::parse(vd::ads::settings_document(vd::ads::settings()))["ads"]}};
+    if (options.real_clock)
+        header["view"] = {{"fov", a.fov}, {"invert_look", a.invert_look}, {"scene_scale", a.scene_scale},
+                          {"window", a.window}};
+    std::string error;
+    if (!vd::journal::record(a.record, header, error)) {
+        fmt::print(stderr, "vardenhal: --record: {}\n", error);
+        return false;
+    }
+    if (options.real_clock) vd::set_clock(vd::journal::recorded_clock(std::make_unique<vd::SystemClock>()));
+    vd::ads::observe_handovers([](std::uint64_t answer) { vd::journal::note({{"ad", answer}}); });
+    return true;
+}
+
+void finish_recording(const Args& a) {
+    if (!vd::journal::recording()) return;
+    const std::int64_t frames = vd::world().frame();
+    const std::string hash = state_hash();
+    vd::journal::finish({{"end", frames}, {"hash", hash}});
+    fmt::print("record: {}: {} frames, state hash {}\n", a.record, frames, hash);
+}
 
 int run_script(const std::string& script) {
     if (script == "-") {
@@ -61,7 +118,9 @@ int run_script(const std::string& script) {
     return 0;
 }
 
-bool start(const Args& a, bool real_clock) {
+// `prepare` runs once the process has started, before the opening scene loads (a replay sets its
+// clock and ad schedule there).
+bool start(const Args& a, bool real_clock, const std::function<void()>& prepare = {}) {
     vd::ProcessOptions options;
     options.seed = a.seed;
     if (a.clock_start) options.clock_start = *a.clock_start;
@@ -77,6 +136,8 @@ bool start(const Args& a, bool real_clock) {
         }
         vd::ads::configure(parsed.settings);
     }
+    if (prepare) prepare();
+    if (!a.record.empty() && !begin_recording(a, options)) return false;
     if (!vd::world().load_now(a.scene)) {
         fmt::print(stderr, "vardenhal: cannot open scene \"{}\": {}\n", a.scene, vd::resources().last_error());
         return false;
@@ -93,6 +154,7 @@ const char* outcome_name(game::Outcome o) {
 
 // Plays one run with the bot headless; `moment` is told of each frame (for screenshots).
 game::AutoplayResult autoplay(const std::function<void(const game::Autoplay&)>& moment = {}) {
+    vd::journal::note({{"autoplay", true}});
     game::Autoplay bot;
     for (long i = 0; i < kAutoplayFrameLimit && !bot.finished() && !vd::quit_requested(); ++i) {
         bot.act();
@@ -159,6 +221,7 @@ int demo(const Args& a, const std::string& why) {
     });
     fmt::print("vardenhal: the demo is over ({}); {} screenshots in {}\n", outcome_name(result.outcome), taken,
                std::filesystem::absolute(a.shots).string());
+    finish_recording(a);
     display.reset();
     vd::stop_process();
     return 0;
@@ -184,6 +247,7 @@ int headless(const Args& a) {
         for (; i < count && !vd::quit_requested(); ++i) vd::run_frame();
         vd::log("vardenhal: ran {} frames; scene \"{}\"", i, vd::world().scene_name());
     }
+    finish_recording(a);
     display.reset();
     vd::stop_process();
     return status;
@@ -199,26 +263,17 @@ int windowed(const Args& a) {
     options.scene_scale = a.scene_scale;
     std::unique_ptr<game::Autoplay> bot;
     if (a.autoplay) {
+        vd::journal::note({{"autoplay", true}});
         bot = std::make_unique<game::Autoplay>();
         vd::set_frame_prologue([&bot] {
             bot->act();
             if (bot->finished()) vd::quit_application();
         });
     }
-    // The keys pause only where the pause button is shown (not during the rescue flight).
-    auto pausable = [] { return vd::world().find(vd::window::kPauseButton).active_in_scene(); };
-    auto pause = [pausable] {
-        if (auto* player = game::NewBehaviourScript::current(); player && pausable()) player->HideAndShowMenu();
-    };
-    auto focus = [pausable](bool focused) {
-        // Away from the game: the pause menu opens and the sound goes quiet until it is back.
-        vd::audio::set_muted(!focused);
-        auto* player = game::NewBehaviourScript::current();
-        if (!focused && player && player->enabled() && !player->pmenu && pausable()) player->HideAndShowMenu();
-    };
-    const bool shown = vd::window::run_windowed(options, pause, focus);
+    const bool shown = vd::window::run_windowed(options, on_pause, on_focus);
     vd::set_frame_prologue({});
     if (bot) fmt::print("autoplay: outcome {}\n", outcome_name(bot->result().outcome));
+    if (shown) finish_recording(a);
     vd::stop_process();
     if (!shown && !a.script.empty()) {
         // A script asks for its commands to run, not for the demo: with no display it runs headless.
@@ -227,6 +282,111 @@ int windowed(const Args& a) {
     }
     if (!shown) return demo(a, "no display");
     return 0;
+}
+
+// --replay: the recorded run again, headless. Its console commands run at the frames they came
+// in, the bot starts where it started, and each frame gets the window's inputs, the clock's
+// readings and the ad answers the journal gives it.
+int replay(const Args& a) {
+    std::string error;
+    const auto journal = vd::journal::read(a.replay, error);
+    if (!journal) {
+        fmt::print(stderr, "vardenhal: --replay: {}\n", error);
+        return 1;
+    }
+    const json& h = journal->header;
+    if (h.value("version", "") != vd::journal::build_version())
+        vd::log("replay: recorded by build {}, played by {}: it may part ways", h.value("version", "?"),
+                vd::journal::build_version());
+    Args r;
+    try {
+        r.seed = h.at("seed").get<std::uint64_t>();
+        r.scene = h.value("scene", r.scene);
+        r.content = a.content.empty() ? h.value("content", "") : a.content;
+        if (h.value("clock", "") == "virtual") r.clock_start = h.at("clock_start").get<std::int64_t>();
+    } catch (const json::exception& e) {
+        fmt::print(stderr, "vardenhal: --replay: {}: a damaged header: {}\n", a.replay, e.what());
+        return 1;
+    }
+    const vd::ads::Parsed ads = vd::ads::parse_settings_json(json{{"ads", h.value("ads", json::object())}}.dump());
+    if (!ads) {
+        fmt::print(stderr, "vardenhal: --replay: {}: {}\n", a.replay, ads.error);
+        return 1;
+    }
+    std::map<std::int64_t, std::vector<std::uint64_t>> handovers;
+    std::map<std::int64_t, std::vector<const json*>> inputs;  // the window's, by frame
+    for (const json& e : journal->events) {
+        const std::int64_t frame = e["frame"].get<std::int64_t>();
+        if (e.contains("ad") && e["ad"].is_number_unsigned()) handovers[frame].push_back(e["ad"].get<std::uint64_t>());
+        if (e.contains("input") || e.contains("window")) inputs[frame].push_back(&e);
+    }
+    const bool system = h.value("clock", "") == "system";
+    if (!start(r, false, [&] {
+            vd::ads::configure(ads.settings);
+            if (system) vd::set_clock(vd::journal::replayed_clock(*journal));
+            vd::ads::replay_handovers(handovers);
+        }))
+        return 1;
+
+    // The window's phase 1 as the recorded one ran it: its events, the view settings, the taps.
+    vd::window::Controls controls;
+    vd::window::ViewSettings view;
+    const bool windowed = h.contains("view") && h["view"].is_object();
+    if (windowed) {
+        view.fov = h["view"].value("fov", 0.0f);
+        view.invert_look = h["view"].value("invert_look", false);
+    }
+    vd::set_frame_hooks({.input =
+                             [&] {
+                                 auto it = inputs.find(vd::world().frame());
+                                 for (const json* e : it == inputs.end() ? std::vector<const json*>{} : it->second) {
+                                     const std::string w = e->value("window", "");
+                                     if (w == "pause")
+                                         on_pause();
+                                     else if (w == "focus" || w == "blur")
+                                         on_focus(w == "focus");
+                                     else if (!controls.replay(*e))
+                                         vd::log("replay: skipped an input it does not know: {}", e->dump());
+                                 }
+                                 if (windowed) vd::window::apply(view);
+                                 vd::ui::deliver_input();
+                             },
+                         .render = [&] {
+                             if (windowed) vd::window::apply(view);
+                         }});
+
+    std::unique_ptr<game::Autoplay> bot;
+    auto run_until = [](std::int64_t frame) {
+        while (vd::world().frame() < frame) vd::run_frame();
+    };
+    for (const json& e : journal->events) {
+        if (e.contains("console") && e["console"].is_string()) {
+            run_until(e["frame"].get<std::int64_t>());
+            vd::console().run_line(e["console"].get<std::string>());
+        } else if (e.contains("autoplay") && !bot) {
+            run_until(e["frame"].get<std::int64_t>());
+            bot = std::make_unique<game::Autoplay>();
+            vd::set_frame_prologue([&bot] { bot->act(); });
+        }
+    }
+    run_until(journal->frames());
+    vd::set_frame_prologue({});
+    if (bot) fmt::print("autoplay: outcome {}\n", outcome_name(bot->result().outcome));
+    const std::string hash = state_hash();
+    const std::string recorded = journal->end.is_object() ? journal->end.value("hash", "") : "";
+    int status = 0;
+    if (recorded.empty()) {
+        fmt::print("replay: {}: {} frames, state hash {} (the recording has no end to compare)\n", a.replay,
+                   vd::world().frame(), hash);
+    } else if (hash == recorded) {
+        fmt::print("replay: {}: {} frames, state hash {}, as recorded\n", a.replay, vd::world().frame(), hash);
+    } else {
+        fmt::print("replay: {}: {} frames, state hash {}; the recording ended on {}\n", a.replay, vd::world().frame(),
+                   hash, recorded);
+        status = 4;
+    }
+    vd::stop_process();
+    return status;
 }
 
 }  // namespace
@@ -259,14 +419,20 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"offscreen", "none"}));
     app.add_option("--shots", a.shots, "Where the headless demo writes its screenshots")->capture_default_str();
     app.set_version_flag("--version", std::string("vardenhal ") + VARDENHAL_VERSION);
+    auto* record = app.add_option("--record", a.record, "Keep a journal of the run in FILE (JSON lines), for --replay");
+    app.add_option("--replay", a.replay, "Play a recorded run again headless and compare its end state")
+        ->excludes(record);
     CLI11_PARSE(app, argc, argv);
+    // A recorded run needs its seed: one is drawn here when none was given.
+    if (!a.record.empty() && !a.seed) a.seed = (std::uint64_t(std::random_device{}()) << 32) | std::random_device{}();
 
     // The log goes to standard output from the start, so that what start-up finds (no sound
     // device, a bad file) is seen.
     vd::add_log_sink(vd::stdout_sink());
     if (!a.log_file.empty()) vd::add_log_sink(vd::file_sink(a.log_file));
-    if (a.mute || a.headless) vd::audio::configure({vd::audio::Output::Silent, ""});
+    if (a.mute || a.headless || !a.replay.empty()) vd::audio::configure({vd::audio::Output::Silent, ""});
 
+    if (!a.replay.empty()) return replay(a);
     if (!a.headless) return windowed(a);
     return headless(a);
 }

@@ -375,19 +375,14 @@ Parsed parse_settings(std::string_view words, const Settings& base) {
     return out;
 }
 
-Parsed read_settings(const std::string& path) {
+Parsed parse_settings_json(std::string_view text) {
     Parsed out;
     auto refuse = [&](std::string why) {
         out.settings = {};
-        out.error = fmt::format("{}: {}", path, why);
+        out.error = std::move(why);
         return out;
     };
-    std::ifstream in(path);
-    if (!in) return refuse("cannot read");
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string body = text.str();
-    const json j = json::parse(body, nullptr, false, /*ignore_comments=*/true);
+    const json j = json::parse(text, nullptr, false, /*ignore_comments=*/true);
     if (j.is_discarded()) return refuse("not valid JSON");
     if (!j.is_object() || !j.contains("ads") || !j["ads"].is_object()) return refuse("field 'ads': expected an object");
     for (const auto& [key, value] : j["ads"].items()) {
@@ -406,6 +401,17 @@ Parsed read_settings(const std::string& path) {
         if (std::string why = set(out.settings, key, as_text); !why.empty())
             return refuse(fmt::format("ads: field '{}': {}", key, why));
     }
+    return out;
+}
+
+std::string settings_document(const Settings& settings) { return json{{"ads", settings_json(settings)}}.dump(); }
+
+Parsed read_settings(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    if (in) text << in.rdbuf();
+    Parsed out = in ? parse_settings_json(text.str()) : Parsed{{}, "cannot read"};
+    if (!out) out.error = fmt::format("{}: {}", path, out.error);
     return out;
 }
 

@@ -82,6 +82,9 @@ struct Parsed {
 Parsed parse_settings(std::string_view words, const Settings& base);
 // The "ads" object of a settings file (JSON, comments allowed); missing fields keep the defaults.
 Parsed read_settings(const std::string& path);
+// The same from a settings document's text, and a document of `settings` that reads back to them.
+Parsed parse_settings_json(std::string_view text);
+std::string settings_document(const Settings& settings);
 // Takes effect for the calls that follow; answers already on their way keep their settings.
 void configure(const Settings& settings);
 const Settings& settings();

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/app/frame.h"
+#include "platform/app/journal.h"
 #include "platform/core/clock.h"
 #include "platform/scene/fields_json.h"
 #include "platform/scene/world.h"
@@ -182,11 +183,17 @@ void Console::run(std::istream& in) {
     std::string line;
     // The game may quit too (the menu's Exit): stop reading then.
     while (!quit_ && !vd::quit_requested() && std::getline(in, line)) {
-        if (auto answer = execute(line)) {
-            std::fputs(answer->dump(-1, ' ', false, json::error_handler_t::replace).c_str(), stdout);
-            std::fputc('\n', stdout);
-            std::fflush(stdout);
-        }
+        if (const std::string_view command = trim(line); !command.empty() && command.front() != '#')
+            journal::note({{"console", std::string(command)}});
+        run_line(line);
+    }
+}
+
+void Console::run_line(std::string_view line) {
+    if (auto answer = execute(line)) {
+        std::fputs(answer->dump(-1, ' ', false, json::error_handler_t::replace).c_str(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
     }
 }
 

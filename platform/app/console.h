@@ -1,8 +1,8 @@
 #pragma once
 // The automation console: one command a line in, one line of JSON per answer out, so that a
-// test, a tester or a bot can drive and inspect the game. "#" starts a comment. It doubles as
-// the journal that makes a run reproducible: with a fixed --seed and the virtual clock the same
-// script plays the same game.
+// test, a tester or a bot can drive and inspect the game. "#" starts a comment. With a fixed
+// --seed and the virtual clock the same script plays the same game; run() notes each command in
+// a recorded run's journal (journal.h).
 //
 //   frames N         run N frames                  get PATH       an object by scene path
 //   clock +S | =T    move the virtual clock         children PATH  its direct children by name
@@ -33,6 +33,8 @@ public:
     std::optional<nlohmann::json> execute(std::string_view line);
     // Reads commands until the end or `quit`; prints each answer on its own line.
     void run(std::istream& in);
+    // Executes one line and prints its answer, as run() does (a replay's commands).
+    void run_line(std::string_view line);
     bool quit_requested() const { return quit_; }
 
 private:

@@ -1,7 +1,9 @@
 #include "platform/window/controls.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
+#include "platform/app/journal.h"
 #include "platform/input/input.h"
 #include "platform/scene/world.h"
 #include "platform/ui/layout.h"
@@ -16,6 +18,23 @@ Vec2 past_dead_zone(Vec2 stick) {
     return stick * (scaled / length);
 }
 
+namespace {
+
+using json = nlohmann::json;
+
+constexpr const char* kKeys[] = {"forward", "back", "left", "right", "run"};
+
+json point(Vec2 p) { return json::array({p.x, p.y}); }
+Vec2 point(const json& j) { return {j.at(0).get<float>(), j.at(1).get<float>()}; }
+
+void note(const char* input, json args = json::object()) {
+    if (!journal::recording()) return;
+    args["input"] = input;
+    journal::note(std::move(args));
+}
+
+}  // namespace
+
 bool in_play() {
     if (!world().find(kPauseButton)) return false;
     for (const char* panel : kPanels)
@@ -23,8 +42,14 @@ bool in_play() {
     return true;
 }
 
-void Controls::press(std::int64_t pointer, Vec2 point) {
-    const Vec2 p = box_.to_canvas(point);
+void Controls::set_view(Vec2 window_points, Vec2 canvas) {
+    note("view", {{"window", point(window_points)}, {"canvas", point(canvas)}});
+    box_ = render::Letterbox(canvas, window_points);
+}
+
+void Controls::press(std::int64_t pointer, Vec2 at) {
+    note("press", {{"pointer", pointer}, {"at", point(at)}});
+    const Vec2 p = box_.to_canvas(at);
     // Asked before the press is routed: what lies under the finger now is what it lands on.
     const Use use = ui::receiver_at(p) ? Use::interface : p.x < box_.canvas.x * 0.5f ? Use::stick : Use::look;
     ui::queue_press(pointer, p);
@@ -32,11 +57,12 @@ void Controls::press(std::int64_t pointer, Vec2 point) {
     update_stick();
 }
 
-void Controls::drag(std::int64_t pointer, Vec2 point) {
+void Controls::drag(std::int64_t pointer, Vec2 at) {
+    note("drag", {{"pointer", pointer}, {"at", point(at)}});
     auto it = drags_.find(pointer);
     if (it == drags_.end()) return;
     Drag& d = it->second;
-    const Vec2 p = box_.to_canvas(point);
+    const Vec2 p = box_.to_canvas(at);
     if (d.use == Use::look) input::add_look((p - d.last) * kLookPerUnit);
     if (d.use == Use::interface && p != d.last) ui::queue_move(pointer, p);
     d.last = p;
@@ -44,6 +70,7 @@ void Controls::drag(std::int64_t pointer, Vec2 point) {
 }
 
 void Controls::release(std::int64_t pointer) {
+    note("release", {{"pointer", pointer}});
     const auto it = drags_.find(pointer);
     if (it == drags_.end()) return;
     if (it->second.use == Use::interface) ui::queue_release(pointer);
@@ -51,9 +78,13 @@ void Controls::release(std::int64_t pointer) {
     update_stick();
 }
 
-void Controls::turn(Vec2 pixels) { input::add_look(Vec2(pixels.x, -pixels.y) * kLookPerPixel); }
+void Controls::turn(Vec2 pixels) {
+    note("turn", {{"pixels", point(pixels)}});
+    input::add_look(Vec2(pixels.x, -pixels.y) * kLookPerPixel);
+}
 
 void Controls::key(Key key, bool down) {
+    note("key", {{"key", kKeys[int(key)]}, {"down", down}});
     bool& held = held_[int(key)];
     if (held == down) return;  // key repeat
     held = down;
@@ -64,6 +95,11 @@ void Controls::key(Key key, bool down) {
 }
 
 bool Controls::act(Action action) {
+    note("act", {{"action", action == Action::take ? "take" : "use"}});
+    return tap_button(action);
+}
+
+bool Controls::tap_button(Action action) {
     const Object button = world().find(action == Action::take ? kTakeButton : kUseButton);
     if (!button.active_in_scene()) return false;
     const auto at = ui::center_of(button);
@@ -73,26 +109,34 @@ bool Controls::act(Action action) {
 }
 
 void Controls::pad_move(Vec2 stick) {
+    note("pad_move", {{"stick", point(stick)}});
     pad_move_ = past_dead_zone(stick);
     update_stick();
 }
 
-void Controls::pad_look(Vec2 stick) { pad_look_ = past_dead_zone(stick); }
+void Controls::pad_look(Vec2 stick) {
+    note("pad_look", {{"stick", point(stick)}});
+    pad_look_ = past_dead_zone(stick);
+}
 
 void Controls::pad_trigger(float value) {
+    note("pad_trigger", {{"value", value}});
     if (!trigger_pulled_ && value >= kTriggerPull) {
         trigger_pulled_ = true;
-        act(Action::use);
+        tap_button(Action::use);
     } else if (trigger_pulled_ && value < kTriggerRest) {
         trigger_pulled_ = false;
     }
 }
 
 void Controls::step(float seconds) {
-    if (pad_look_ != Vec2(0)) input::add_look(pad_look_ * (kPadLookRate * seconds));
+    if (pad_look_ == Vec2(0)) return;
+    note("step", {{"seconds", seconds}});
+    input::add_look(pad_look_ * (kPadLookRate * seconds));
 }
 
 void Controls::release_all() {
+    note("release_all");
     for (const auto& [id, d] : drags_)
         if (d.use == Use::interface) ui::queue_release(id);
     drags_.clear();
@@ -101,6 +145,45 @@ void Controls::release_all() {
     trigger_pulled_ = false;
     input::set_running(false);
     update_stick();
+}
+
+bool Controls::replay(const json& line) {
+    const std::string input = line.value("input", "");
+    try {
+        if (input == "view") {
+            set_view(point(line.at("window")), point(line.at("canvas")));
+        } else if (input == "press") {
+            press(line.at("pointer").get<std::int64_t>(), point(line.at("at")));
+        } else if (input == "drag") {
+            drag(line.at("pointer").get<std::int64_t>(), point(line.at("at")));
+        } else if (input == "release") {
+            release(line.at("pointer").get<std::int64_t>());
+        } else if (input == "turn") {
+            turn(point(line.at("pixels")));
+        } else if (input == "key") {
+            const std::string name = line.at("key").get<std::string>();
+            const auto k = std::find(std::begin(kKeys), std::end(kKeys), name);
+            if (k == std::end(kKeys)) return false;
+            key(Key(k - std::begin(kKeys)), line.at("down").get<bool>());
+        } else if (input == "act") {
+            act(line.at("action") == "take" ? Action::take : Action::use);
+        } else if (input == "pad_move") {
+            pad_move(point(line.at("stick")));
+        } else if (input == "pad_look") {
+            pad_look(point(line.at("stick")));
+        } else if (input == "pad_trigger") {
+            pad_trigger(line.at("value").get<float>());
+        } else if (input == "step") {
+            step(line.at("seconds").get<float>());
+        } else if (input == "release_all") {
+            release_all();
+        } else {
+            return false;
+        }
+    } catch (const json::exception&) {
+        return false;  // a damaged line: its call is skipped
+    }
+    return true;
 }
 
 Vec2 Controls::keys_stick() const {

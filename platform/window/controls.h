@@ -34,8 +34,14 @@
 //                   clicks the buttons.
 //
 // The stick is written only when it changes, so that the game may release it in between.
+//
+// In a recorded run (platform/app/journal.h) each call above is noted as it is made, a line
+// such as {"input": "press", "pointer": -1, "at": [640, 360]} or {"input": "key", "key":
+// "forward", "down": true} (step only while the right stick turns the view, set_view too: it
+// maps points to the canvas); replay(line) makes the same call on these controls again.
 #include <cstdint>
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 
 #include "platform/math/vec.h"
 #include "platform/render/letterbox.h"
@@ -71,7 +77,7 @@ bool in_play();
 class Controls {
 public:
     // The window's size in points and the canvas's reference size.
-    void set_view(Vec2 window_points, Vec2 canvas = {1920, 1080}) { box_ = render::Letterbox(canvas, window_points); }
+    void set_view(Vec2 window_points, Vec2 canvas = {1920, 1080});
     const render::Letterbox& view() const { return box_; }
 
     void press(std::int64_t pointer, Vec2 point);
@@ -85,6 +91,8 @@ public:
     void pad_trigger(float value);
     void step(float seconds);
     void release_all();
+    // False for a line that is no call of these controls.
+    bool replay(const nlohmann::json& line);
 
 private:
     // What a drag drives, decided where it began.
@@ -94,6 +102,7 @@ private:
         Vec2 last;
         Use use = Use::look;
     };
+    bool tap_button(Action action);  // act() without its journal line
     Vec2 keys_stick() const;
     void update_stick();
 
