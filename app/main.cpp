@@ -25,6 +25,7 @@
 #include "platform/audio/system.h"
 #include "platform/core/clock.h"
 #include "platform/core/log.h"
+#include "platform/overlay/overlay.h"
 #include "platform/scene/resources.h"
 #include "platform/scene/world.h"
 #include "platform/ui/touch.h"
@@ -335,12 +336,15 @@ int replay(const Args& a) {
     if (windowed) {
         view.fov = h["view"].value("fov", 0.0f);
         view.invert_look = h["view"].value("invert_look", false);
+        // The window's ads were on screen, taking taps: so they are here, undrawn.
+        if (auto* overlay = vd::world().system<vd::overlay::Overlay>()) overlay->show = vd::overlay::Show::Always;
     }
     vd::set_frame_hooks({.input =
                              [&] {
                                  auto it = inputs.find(vd::world().frame());
                                  for (const json* e : it == inputs.end() ? std::vector<const json*>{} : it->second) {
-                                     const std::string w = e->value("window", "");
+                                     const json& handler = e->value("window", json());
+                                     const std::string w = handler.is_string() ? handler.get<std::string>() : "";
                                      if (w == "pause")
                                          on_pause();
                                      else if (w == "focus" || w == "blur")

@@ -46,6 +46,7 @@ public:
         held_ = real_->ticks();
         note({{"block", milliseconds}, {"clock", *held_}});
     }
+    bool replayable() const override { return true; }
 
 private:
     std::unique_ptr<Clock> real_;
@@ -83,6 +84,7 @@ public:
         sync();
         ++blocks_;
     }
+    bool replayable() const override { return true; }
 
 private:
     struct Frame {

@@ -26,6 +26,10 @@ public:
     virtual std::int64_t ticks() const = 0;       // 100 ns ticks since the Unix epoch
     virtual void frame() {}                      // one frame of 1/60 s has passed
     virtual void block(std::int64_t milliseconds) = 0;  // hold the main thread
+    // Frames alone decide the game, so that the run replays frame for frame: background work
+    // (the navigation bake) is waited for, not taken as it comes in. The virtual clock, and a
+    // recorded or replayed one (platform/app/journal.h); not the bare system clock.
+    virtual bool replayable() const { return false; }
     std::int64_t unix_seconds() const { return unix_seconds_from_ticks(ticks()); }
     double seconds() const { return double(ticks()) / double(kTicksPerSecond); }
 };
@@ -57,6 +61,7 @@ public:
     std::int64_t ticks() const override;
     void frame() override { ++frames_; }
     void block(std::int64_t milliseconds) override { offset_ += milliseconds * 10'000; }
+    bool replayable() const override { return true; }
 
     // `clock =T`, `clock +S`: false, and the clock unmoved, when the time it would show is not
     // a finite instant in [kEarliest, kLatest].

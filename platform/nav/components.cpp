@@ -85,8 +85,9 @@ void NavSystem::step(float dt) {
         start_bake();
         // On the virtual clock time is counted in frames, and a run must replay the same way
         // whatever the machine's speed: the frame that starts the bake waits for it (on every
-        // core). With the real clock the bake stays in the background.
-        if (vd::virtual_clock()) mesh_->wait();
+        // core), and so does a recorded window's. With the bare real clock the bake stays in
+        // the background.
+        if (vd::clock().replayable()) mesh_->wait();
     }
     // An agent placed before its tiles existed is put where its object stands once they do.
     for (NavAgent* a : live_)

@@ -5,8 +5,9 @@
 // The bake starts in the first frame step after a scene's starts have run (the maze builder has
 // made its walls by then) and runs on worker threads without holding up the frame; agents
 // report a pending path until the tiles they need are in. wait() blocks until the bake is done
-// (a loading screen, a test). On the virtual clock (headless runs, tests) the frame that starts
-// the bake waits for it, so that a seeded run replays frame for frame on any machine.
+// (a loading screen, a test). On the virtual clock (headless runs, tests), and in a recorded or
+// replayed run, the frame that starts the bake waits for it, so that a seeded run replays frame
+// for frame on any machine (Clock::replayable).
 //
 // Setting an agent's object position directly warps the agent there; the agent's walking is
 // written back to its object once a frame, after physics.

@@ -43,7 +43,7 @@ bool in_play() {
 }
 
 void Controls::set_view(Vec2 window_points, Vec2 canvas) {
-    note("view", {{"window", point(window_points)}, {"canvas", point(canvas)}});
+    note("view", {{"points", point(window_points)}, {"canvas", point(canvas)}});
     box_ = render::Letterbox(canvas, window_points);
 }
 
@@ -151,7 +151,7 @@ bool Controls::replay(const json& line) {
     const std::string input = line.value("input", "");
     try {
         if (input == "view") {
-            set_view(point(line.at("window")), point(line.at("canvas")));
+            set_view(point(line.at("points")), point(line.at("canvas")));
         } else if (input == "press") {
             press(line.at("pointer").get<std::int64_t>(), point(line.at("at")));
         } else if (input == "drag") {
