@@ -75,6 +75,40 @@ void on_focus(bool focused) {
 
 std::string state_hash() { return vd::console().execute("hash").value_or(json::object()).value("hash", ""); }
 
+// Once a second of frames a recording notes the state hash, and a replay checks it there: a
+// replay that parts from its recording says by which frame.
+constexpr std::int64_t kCheckpointFrames = 60;
+
+struct Checkpoints {
+    std::map<std::int64_t, std::string> recorded;  // a replay's
+    std::optional<std::int64_t> parted;             // the first checkpoint that differed
+};
+
+Checkpoints& checkpoints() {
+    static Checkpoints c;
+    return c;
+}
+
+// The first thing of every frame: the checkpoint, then the bot's move (so that its taps land in
+// the frame's input phase).
+void set_prologue(game::Autoplay* bot, bool quit_when_finished = false) {
+    vd::set_frame_prologue([bot, quit_when_finished] {
+        const std::int64_t frame = vd::world().frame();
+        Checkpoints& c = checkpoints();
+        if (frame % kCheckpointFrames == 0) {
+            if (vd::journal::recording()) vd::journal::note({{"hash", state_hash()}});
+            auto it = c.recorded.find(frame);
+            if (it != c.recorded.end() && !c.parted && state_hash() != it->second) {
+                c.parted = frame;
+                vd::log("replay: parted from the recording by frame {}", frame);
+            }
+        }
+        if (!bot) return;
+        bot->act();
+        if (quit_when_finished && bot->finished()) vd::quit_application();
+    });
+}
+
 // The journal of --record: its header says how the process started, and from here on the real
 // clock's readings and the ad network's handovers are noted with the inputs.
 bool begin_recording(const Args& a, const vd::ProcessOptions& options) {
@@ -146,6 +180,7 @@ bool start(const Args& a, bool real_clock, const std::function<void()>& prepare 
     // The opening scene starts before anything else happens, so the first console command
     // already sees it running (later loads start in the frame after the load).
     vd::world().run_starts();
+    set_prologue(nullptr);
     return true;
 }
 
@@ -157,11 +192,12 @@ const char* outcome_name(game::Outcome o) {
 game::AutoplayResult autoplay(const std::function<void(const game::Autoplay&)>& moment = {}) {
     vd::journal::note({{"autoplay", true}});
     game::Autoplay bot;
+    set_prologue(&bot);
     for (long i = 0; i < kAutoplayFrameLimit && !bot.finished() && !vd::quit_requested(); ++i) {
-        bot.act();
         vd::run_frame();
         if (moment) moment(bot);
     }
+    set_prologue(nullptr);
     game::AutoplayResult r = bot.result();
     if (r.outcome == game::Outcome::Playing) r.frames = vd::world().frame();
     fmt::print("autoplay: outcome {} after {} frames, {:.1f} s of game time\n", outcome_name(r.outcome), r.frames,
@@ -266,10 +302,7 @@ int windowed(const Args& a) {
     if (a.autoplay) {
         vd::journal::note({{"autoplay", true}});
         bot = std::make_unique<game::Autoplay>();
-        vd::set_frame_prologue([&bot] {
-            bot->act();
-            if (bot->finished()) vd::quit_application();
-        });
+        set_prologue(bot.get(), true);
     }
     const bool shown = vd::window::run_windowed(options, on_pause, on_focus);
     vd::set_frame_prologue({});
@@ -320,6 +353,7 @@ int replay(const Args& a) {
         const std::int64_t frame = e["frame"].get<std::int64_t>();
         if (e.contains("ad") && e["ad"].is_number_unsigned()) handovers[frame].push_back(e["ad"].get<std::uint64_t>());
         if (e.contains("input") || e.contains("window")) inputs[frame].push_back(&e);
+        if (e.contains("hash") && e["hash"].is_string()) checkpoints().recorded[frame] = e["hash"].get<std::string>();
     }
     const bool system = h.value("clock", "") == "system";
     if (!start(r, false, [&] {
@@ -370,7 +404,7 @@ int replay(const Args& a) {
         } else if (e.contains("autoplay") && !bot) {
             run_until(e["frame"].get<std::int64_t>());
             bot = std::make_unique<game::Autoplay>();
-            vd::set_frame_prologue([&bot] { bot->act(); });
+            set_prologue(bot.get());
         }
     }
     run_until(journal->frames());
@@ -385,8 +419,10 @@ int replay(const Args& a) {
     } else if (hash == recorded) {
         fmt::print("replay: {}: {} frames, state hash {}, as recorded\n", a.replay, vd::world().frame(), hash);
     } else {
-        fmt::print("replay: {}: {} frames, state hash {}; the recording ended on {}\n", a.replay, vd::world().frame(),
-                   hash, recorded);
+        const auto parted = checkpoints().parted;
+        fmt::print("replay: {}: {} frames, state hash {}; the recording ended on {}{}\n", a.replay,
+                   vd::world().frame(), hash, recorded,
+                   parted ? fmt::format(" (parted by frame {})", *parted) : std::string());
         status = 4;
     }
     vd::stop_process();

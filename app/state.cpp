@@ -11,6 +11,7 @@
 #include "platform/android/android.h"
 #include "platform/app/console.h"
 #include "platform/app/frame.h"
+#include "platform/overlay/overlay.h"
 #include "platform/scene/fields_json.h"
 #include "platform/scene/world.h"
 #include "player/new_behaviour_script.h"
@@ -201,13 +202,15 @@ void install_state_console() {
             return {{"waited", "ads"}, {"frames", frames}, {"pending", vd::ads::pending()}};
         });
         // The state of the world as one number, to tell two runs apart: every object's name,
-        // switches and placement (to a thousandth), and the player's shared state.
+        // switches and placement (to a thousandth), and the player's shared state. Not the ads
+        // overlay: it is made only where something draws, and its toasts keep real seconds.
         console.add("hash", [](std::string_view) -> json {
             std::uint64_t h = 1469598103934665603ull;
             auto mix = [&h](std::string_view bytes) {
                 for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
             };
             std::vector<vd::Object> todo = vd::world().roots();
+            std::erase_if(todo, [](const vd::Object& o) { return o.name() == vd::overlay::kCanvas; });
             std::size_t objects = 0;
             while (!todo.empty()) {
                 const vd::Object o = todo.back();

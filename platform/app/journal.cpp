@@ -125,7 +125,7 @@ bool record(const std::string& path, json header, std::string& error) {
 
 bool recording() { return file() != nullptr; }
 
-void note(json event) {
+void note(nlohmann::ordered_json event) {
     if (!recording()) return;
     nlohmann::ordered_json line = {{"frame", world().frame()}};
     for (const auto& [key, value] : event.items()) line[key] = value;

@@ -14,6 +14,7 @@
 //   {"frame": 12, "ad": 3}                             the 3rd ad answer handed over (ads.h)
 //   {"frame": 12, "clock": 17000000001234567}          the real clock's reading for the frame,
 //   {"frame": 12, "block": 2000, "clock": ...}         and its reading after a block (ticks)
+//   {"frame": 60, "hash": "..."}                       a checkpoint: the state as the frame began
 // and last, when the run ends normally, {"end": 1660, "hash": "..."}: the frames run and the
 // console's state hash. Lines are flushed as written, so a crash keeps what came before it.
 //
@@ -45,7 +46,7 @@ std::string build_version();
 
 bool record(const std::string& path, nlohmann::json header, std::string& error);
 bool recording();
-void note(nlohmann::json event);
+void note(nlohmann::ordered_json event);  // its keys in the order given
 void finish(nlohmann::json end);
 
 struct Journal {

@@ -27,10 +27,11 @@ constexpr const char* kKeys[] = {"forward", "back", "left", "right", "run"};
 json point(Vec2 p) { return json::array({p.x, p.y}); }
 Vec2 point(const json& j) { return {j.at(0).get<float>(), j.at(1).get<float>()}; }
 
-void note(const char* input, json args = json::object()) {
+void note(const char* input, const json& args = json::object()) {
     if (!journal::recording()) return;
-    args["input"] = input;
-    journal::note(std::move(args));
+    nlohmann::ordered_json line = {{"input", input}};
+    for (const auto& [key, value] : args.items()) line[key] = value;
+    journal::note(std::move(line));
 }
 
 }  // namespace
@@ -84,9 +85,9 @@ void Controls::turn(Vec2 pixels) {
 }
 
 void Controls::key(Key key, bool down) {
-    note("key", {{"key", kKeys[int(key)]}, {"down", down}});
     bool& held = held_[int(key)];
     if (held == down) return;  // key repeat
+    note("key", {{"key", kKeys[int(key)]}, {"down", down}});
     held = down;
     if (key == Key::run)
         input::set_running(down);
