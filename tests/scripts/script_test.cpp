@@ -226,3 +226,129 @@ TEST(Scripts, the_same_seed_and_script_replay_the_same_story_and_state) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string temp_file(const std::string& name, const std::string& text = {}) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+    if (!text.empty()) std::ofstream(path) << text;
+    return path.string();
+}
+
+std::vector<nlohmann::json> journal_lines(const std::string& path) {
+    std::vector<nlohmann::json> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line, nullptr, false));
+    return lines;
+}
+
+std::vector<long> waits(const Played& run) {
+    std::vector<long> frames;
+    for (const auto& a : run.answers)
+        if (a.contains("waited")) frames.push_back(a["frames"].get<long>());
+    return frames;
+}
+
+TEST(Ads, wait_ads_counts_the_frames_of_game_time_the_network_takes) {
+    // At 0.5 s: the menu's banner is due at frame 30; the video's load and then its play take
+    // 30 frames each.
+    const Played run = run_game("--headless --seed 5 --ads delay=0.5 --script " + std::string(VD_TESTS_DIR) + "/ads.txt");
+    EXPECT_EQ(run.status, 0);
+    const std::vector<long> frames = waits(run);
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_EQ(frames[0], 31);
+    EXPECT_EQ(frames[1], 61);
+    for (const auto& a : run.answers)
+        if (a.contains("waited")) {
+            EXPECT_EQ(a["pending"], 0);
+        }
+    EXPECT_EQ(waits(run_game("--headless --seed 5 --ads delay=0.5 --script " + std::string(VD_TESTS_DIR) + "/ads.txt")),
+              frames);
+}
+
+TEST(Replay, a_recorded_script_with_every_ad_at_a_delay_replays_headless_to_the_same_state) {
+    const std::string journal = temp_file("vardenhal-ads.jsonl");
+    const Played recorded = run_game("--headless --seed 5 --ads delay=0.5 --record " + journal + " --script " +
+                                     std::string(VD_TESTS_DIR) + "/ads.txt");
+    ASSERT_EQ(recorded.status, 0);
+    const auto lines = journal_lines(journal);
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_EQ(lines.front()["journal"], 1);
+    EXPECT_EQ(lines.front()["seed"], 5);
+    EXPECT_EQ(lines.front()["ads"]["delay"], 0.5);
+    int commands = 0, handovers = 0;
+    for (const auto& l : lines) {
+        commands += l.contains("console");
+        handovers += l.contains("ad");
+    }
+    EXPECT_EQ(commands, 25);  // every command of the script, `quit` too
+    EXPECT_GE(handovers, 6);  // the banners, the video's load and play, the interstitial
+    ASSERT_TRUE(lines.back().contains("end"));
+
+    const Played replayed = run_game("--replay " + journal);
+    EXPECT_EQ(WEXITSTATUS(replayed.status), 0);
+    EXPECT_EQ(replayed.log, recorded.log);  // the same story, frame for frame
+    ASSERT_FALSE(replayed.raw.empty());
+    EXPECT_NE(replayed.raw.back().find("as recorded"), std::string::npos) << replayed.raw.back();
+
+    // A journal whose first ad answer came later tells a replay that parts from its recording.
+    std::ofstream changed(journal);
+    bool moved = false;
+    for (auto l : lines) {
+        if (!moved && l.contains("ad")) {
+            l["frame"] = l["frame"].get<long>() + 30;
+            moved = true;
+        }
+        changed << l.dump() << '\n';
+    }
+    changed.close();
+    const Played parted = run_game("--replay " + journal);
+    EXPECT_EQ(WEXITSTATUS(parted.status), 4);
+    EXPECT_NE(parted.raw.back().find("parted by frame"), std::string::npos) << parted.raw.back();
+    std::filesystem::remove(journal);
+}
+
+TEST(Replay, a_journal_of_another_format_or_none_is_refused_with_one_line_naming_the_file) {
+    const struct {
+        const char* text;
+        const char* says;
+    } cases[] = {
+        {"{\"journal\": 2, \"version\": \"0.1\", \"seed\": 5}\n", "a journal of format 2; this build reads format 1"},
+        {"{\"frames\": 600}\n", "not a journal"},
+        {"not json\n", "line 1: not a JSON object"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = temp_file("vardenhal-other.jsonl", c.text);
+        const Played run = run_game("--replay " + path);
+        EXPECT_EQ(WEXITSTATUS(run.status), 1) << c.text;
+        ASSERT_EQ(run.raw.size(), 1u) << c.text;
+        EXPECT_NE(run.raw[0].find(path), std::string::npos) << run.raw[0];
+        EXPECT_NE(run.raw[0].find(c.says), std::string::npos) << run.raw[0];
+        std::filesystem::remove(path);
+    }
+}
+
+TEST(Ads, a_content_folder_s_own_settings_are_read_and_one_without_them_keeps_the_built_in_ones) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vardenhal-settings";
+    std::filesystem::remove_all(dir);
+    std::filesystem::copy(VD_CONTENT_DIR, dir, std::filesystem::copy_options::recursive);
+    std::ofstream(dir / "settings.json") << R"({"ads": {"banner_unit": "folder-unit", "delay": 0.25}})";
+    const std::string script = temp_file("vardenhal-settings.txt", "ads\nquit\n");
+    auto settings = [](const Played& run) {
+        for (const auto& a : run.answers)
+            if (a.contains("settings")) return a["settings"];
+        return nlohmann::json();
+    };
+    const Played own = run_game("--headless --content " + dir.string() + " --script " + script);
+    EXPECT_EQ(settings(own)["banner_unit"], "folder-unit");
+    EXPECT_EQ(settings(own)["delay"], 0.25);
+
+    std::filesystem::remove(dir / "settings.json");
+    const Played none = run_game("--headless --content " + dir.string() + " --script " + script);
+    EXPECT_EQ(settings(none)["banner_unit"], "placeholder-banner-unit");
+    EXPECT_TRUE(none.logged("ads: " + (dir / "settings.json").string() + ": no such file; the built-in settings instead"));
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove(script);
+}
+
+}  // namespace
