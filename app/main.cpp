@@ -158,6 +158,9 @@ int run_script(const std::string& script) {
 bool start(const Args& a, bool real_clock, const std::function<void()>& prepare = {}) {
     vd::ProcessOptions options;
     options.seed = a.seed;
+    // A recorded run needs its seed: one is drawn here when none was given.
+    if (!a.record.empty() && !options.seed)
+        options.seed = (std::uint64_t(std::random_device{}()) << 32) | std::random_device{}();
     if (a.clock_start) options.clock_start = *a.clock_start;
     options.real_clock = real_clock;
     options.content = a.content;
@@ -246,7 +249,9 @@ int demo(const Args& a, const std::string& why) {
         const vd::Object ghost = vd::world().find("Ghost_01");
         const vd::Object player = vd::world().find("RigidBodyFPSController");
         if (!chase && ghost && player &&
-            (vd::distance(ghost.position(), player.position()) < 15.0f || maze_frames == 1200)) {
+            (vd::distance(ghost.position(), player.position()) < 15.0f ||
+             // Else two seconds into the maze, once no video covers it: a moment of play.
+             (maze_frames >= 120 && vd::ads::video().state() == vd::ads::VideoState::Idle))) {
             chase = true;
             shoot("2-chase");
         }
@@ -463,8 +468,6 @@ int main(int argc, char** argv) {
     app.add_option("--replay", a.replay, "Play a recorded run again headless and compare its end state")
         ->excludes(record);
     CLI11_PARSE(app, argc, argv);
-    // A recorded run needs its seed: one is drawn here when none was given.
-    if (!a.record.empty() && !a.seed) a.seed = (std::uint64_t(std::random_device{}()) << 32) | std::random_device{}();
 
     // The log goes to standard output from the start, so that what start-up finds (no sound
     // device, a bad file) is seen.
