@@ -9,7 +9,7 @@
 //   an interstitial on screen   "Interstitial": the whole screen, dark, "Advertisement", and a
 //                               close button "Close" (top right) that closes it
 //   the rewarded video playing  "Video": the whole screen, "Reward in N s" ("Countdown") counting
-//                               down the rest of the play in real seconds, and a "Close" button
+//                               down the rest of the play on the game's clock, and a "Close" button
 //                               that ends it early, without its reward
 //   a toast of the last 2 s     "Toast": a dark box with rounded-off corners near the bottom
 //                               centre holding the text ("Label"); taps go through it. Newer
