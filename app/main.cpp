@@ -465,7 +465,7 @@ int main(int argc, char** argv) {
     app.add_option("--render", a.render, "Headless: 'offscreen' renders with no display (for screenshots)")
         ->check(CLI::IsMember({"offscreen", "none"}));
     app.add_option("--shots", a.shots, "Where the headless demo writes its screenshots")->capture_default_str();
-    app.set_version_flag("--version", std::string("vardenhal ") + VARDENHAL_VERSION);
+    app.set_version_flag("--version", "vardenhal " + vd::journal::build_version());
     auto* record = app.add_option("--record", a.record, "Keep a journal of the run in FILE (JSON lines), for --replay");
     app.add_option("--replay", a.replay, "Play a recorded run again headless and compare its end state")
         ->excludes(record);
