@@ -29,8 +29,11 @@
 
 #include "platform/core/log.h"
 #include "platform/render/components.h"
+#include "platform/render/figure.h"
 #include "platform/render/font.h"
+#include "platform/render/gl_program.h"
 #include "platform/render/letterbox.h"
+#include "platform/render/models.h"
 #include "platform/render/picture.h"
 #include "platform/render/renderer.h"
 #include "platform/render/shapes.h"
@@ -251,6 +254,7 @@ Instance instance_of(const glm::mat4& model, const Color& c) {
 
 // The shape's buffer name: capsules differ by how elongated they are, in tenths.
 std::string shape_key(const Mesh& mesh, const glm::mat4& model) {
+    if (model_named(mesh.shape)) return mesh.shape;
     const Shape s = shape_named(mesh.shape);
     switch (s) {
         case Shape::sphere: return "sphere";
@@ -298,48 +302,6 @@ float flicker_noise(float t) {
     return 0.5f + 0.5f * s;
 }
 
-GLuint compile(GLenum kind, const char* source, std::string& error) {
-    const GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-GLuint link(const char* vertex, const char* fragment, std::string& error) {
-    const GLuint v = compile(GL_VERTEX_SHADER, vertex, error);
-    if (!v) return 0;
-    const GLuint f = compile(GL_FRAGMENT_SHADER, fragment, error);
-    if (!f) {
-        glDeleteShader(v);
-        return 0;
-    }
-    const GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {};
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        error = std::string("shader link: ") + log;
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
-
 class GlRenderer final : public Renderer {
 public:
     bool init(std::string& error);
@@ -375,6 +337,7 @@ private:
     GLuint texture(const std::string& name);
     void draw_instances(const ShapeBuffers& s, GLuint instances, std::size_t first, std::size_t count, GLuint tex);
     void draw_scene();
+    void draw_after_opaque(const SceneLighting& lighting, const Quat& view_rotation);
     std::vector<LightSlot> gather_lights(Vec3 eye, const Planes& frustum) const;
     void draw_interface();
     void draw_part(Component& c, const ui::Box& box, bool pictures);
@@ -389,6 +352,13 @@ private:
     Stats stats_;
 
     GLuint world_program_ = 0, ui_program_ = 0;
+    FigureProgram figure_;
+    struct Translucent {
+        const Mesh* mesh;
+        const Model* model;
+        glm::mat4 transform;
+    };
+    std::vector<Translucent> translucent_;  // this frame's, gathered with the opaque meshes
     GLint u_glow_ = -1;
     GLint u_view_projection_ = -1, u_eye_ = -1, u_ambient_ = -1, u_fog_color_ = -1, u_fog_density_ = -1,
           u_light_count_ = -1, u_light_position_ = -1, u_light_color_ = -1, u_light_direction_ = -1,
@@ -419,10 +389,11 @@ private:
 };
 
 bool GlRenderer::init(std::string& error) {
-    world_program_ = link(kWorldVertex, kWorldFragment, error);
+    world_program_ = link_program(kWorldVertex, kWorldFragment, error);
     if (!world_program_) return false;
-    ui_program_ = link(kUiVertex, kUiFragment, error);
+    ui_program_ = link_program(kUiVertex, kUiFragment, error);
     if (!ui_program_) return false;
+    if (!figure_.init(error)) return false;
     const auto at = [&](const char* name) { return glGetUniformLocation(world_program_, name); };
     u_view_projection_ = at("u_view_projection");
     u_eye_ = at("u_eye");
@@ -502,13 +473,16 @@ GlRenderer::~GlRenderer() {
     scene_.release();
     glDeleteProgram(world_program_);
     glDeleteProgram(ui_program_);
+    figure_.release();
 }
 
 const ShapeBuffers& GlRenderer::shape(const std::string& key) {
     auto it = shapes_.find(key);
     if (it != shapes_.end()) return it->second;
     Geometry g;
-    if (key == "sphere")
+    if (const Model* m = model_named(key))
+        g = m->geometry;
+    else if (key == "sphere")
         g = make_sphere();
     else if (key == "quad")
         g = make_quad();
@@ -583,6 +557,7 @@ void GlRenderer::rebuild_batches() {
     for (Mesh* mesh : live_meshes()) {
         mesh->batching.batched = false;
         if (mesh->batching.moves || !fixed_in_place(mesh->object())) continue;
+        if (const Model* m = model_named(mesh->shape); m && m->look != Look::solid) continue;
         const glm::mat4 model = model_of(*mesh);
         const Aabb box = bounds_of(model);
         const Vec3 size = box.max - box.min;
@@ -724,14 +699,27 @@ void GlRenderer::draw_scene() {
 
     // The rest, culled one by one and grouped by shape and texture.
     std::map<std::pair<std::string, GLuint>, std::vector<Instance>> groups;
+    translucent_.clear();
     for (Mesh* mesh : live_meshes()) {
         if (mesh->batching.batched) continue;
         const glm::mat4 model = model_of(*mesh);
+        const Model* made = model_named(mesh->shape);
+        if (made && made->glints) translucent_.push_back({mesh, made, model});  // its glint, if near
         if (!frustum.sees(bounds_of(model))) continue;
-        groups[{shape_key(*mesh, model), texture(mesh->texture)}].push_back(instance_of(model, mesh->color));
         stats_.dynamic_meshes++;
+        if (made && made->look != Look::solid) {
+            translucent_.push_back({mesh, made, model});
+            continue;
+        }
+        groups[{shape_key(*mesh, model), texture(mesh->texture)}].push_back(instance_of(model, mesh->color));
     }
-    if (groups.empty()) return;
+    const SceneLighting lighting{glm::value_ptr(view_projection), eye, kAmbient, fog, kFogReach / far,
+                                 Vec4(kViewerGlow, kViewerGlowRange), GLint(lights.size()), positions, colors, directions,
+                                 float(world().frame()) * (1.0f / 60.0f)};
+    if (groups.empty()) {
+        draw_after_opaque(lighting, rotation);
+        return;
+    }
     scratch_.clear();
     std::vector<std::tuple<const std::pair<std::string, GLuint>*, std::size_t, std::size_t>> spans;
     for (const auto& [key, list] : groups) {
@@ -742,6 +730,60 @@ void GlRenderer::draw_scene() {
     // Orphaned each frame, so the driver need not wait for last frame's draws.
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratch_.size() * sizeof(Instance)), scratch_.data(), GL_STREAM_DRAW);
     for (const auto& [key, first, count] : spans) draw_instances(shape(key->first), dynamic_instances_, first, count, key->second);
+    draw_after_opaque(lighting, rotation);
+}
+
+// The ghost's cloth, then light in the air (beams, the glints of loose items near the eye),
+// after the opaque world: they blend over it. Each kind is one instanced draw.
+void GlRenderer::draw_after_opaque(const SceneLighting& lighting, const Quat& view_rotation) {
+    if (translucent_.empty()) return;
+    // World units: a glint shows from this far in, brightest near, none once the item is in hand.
+    constexpr float kGlintReach = 4.5f, kGlintSize = 0.09f;
+    std::map<std::tuple<int, std::string, GLuint>, std::vector<Instance>> groups;  // cloth first, then glow
+    for (const Translucent& t : translucent_) {
+        const Object o = t.mesh->object();
+        if (t.model->look != Look::solid) {
+            Color c = t.mesh->color;
+            if (t.model->look == Look::cloth) {
+                // The fade that sends it elsewhere dims its cloth with its torch.
+                const TorchLight* torch = o.get_in_parents<TorchLight>();
+                const float share = torch && torch->enabled() ? torch->intensity / 0.3f : 1.0f;
+                c.a *= figure_opacity(lighting.seconds, float(o.id().index % 13), share);
+            }
+            groups[{int(t.model->look), t.mesh->shape, texture(t.mesh->texture)}].push_back(instance_of(t.transform, c));
+            continue;
+        }
+        // Loose: not held (a held item hangs under the player).
+        if (o.parent()) continue;
+        const Vec3 at(t.transform[3]);
+        const float d = glm::distance(at, lighting.eye);
+        if (d > kGlintReach) continue;
+        // A slow twinkle, each item on its own beat; brighter the nearer.
+        const float beat = lighting.seconds * 2.1f + float(o.id().index % 29) * 0.9f;
+        const float twinkle = std::pow(0.5f + 0.5f * std::sin(beat), 6.0f);
+        const float strength = twinkle * (1 - d / kGlintReach) * 0.9f;
+        if (strength < 0.02f) continue;
+        const Vec3 lift(0, glm::length(Vec3(t.transform[1])) * 0.5f, 0);
+        const glm::mat4 m = glm::scale(glm::translate(glm::mat4(1), at + lift) * glm::mat4_cast(view_rotation),
+                                       Vec3(kGlintSize * (0.7f + 0.6f * twinkle)));
+        groups[{int(Look::glow), std::string(kGlintModel), texture("glint")}].push_back(
+            instance_of(m, {1, 0.93f, 0.8f, strength}));
+    }
+    if (groups.empty()) return;
+    scratch_.clear();
+    std::vector<std::tuple<Look, const std::string*, GLuint, std::size_t, std::size_t>> spans;
+    for (const auto& [key, list] : groups) {
+        spans.emplace_back(Look(std::get<0>(key)), &std::get<1>(key), std::get<2>(key), scratch_.size(), list.size());
+        scratch_.insert(scratch_.end(), list.begin(), list.end());
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, dynamic_instances_);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratch_.size() * sizeof(Instance)), scratch_.data(), GL_STREAM_DRAW);
+    figure_.begin(lighting);
+    for (const auto& [look, name, tex, first, count] : spans) {
+        figure_.look(look);
+        draw_instances(shape(*name), dynamic_instances_, first, count, tex);
+    }
+    FigureProgram::end();
 }
 
 void GlRenderer::ui_flush() {

@@ -5,7 +5,6 @@
 #include <numbers>
 
 namespace vd::render {
-namespace {
 
 // Seen from outside, counter-clockwise: in this left-handed frame the plain cross product of
 // such a triangle's edges points inwards, against the vertices' normals.
@@ -16,6 +15,8 @@ void add_triangle(Geometry& g, std::uint16_t a, std::uint16_t b, std::uint16_t c
     if (glm::dot(cross, outward) > 0) std::swap(b, c);
     g.indices.insert(g.indices.end(), {a, b, c});
 }
+
+namespace {
 
 // A square face: `normal` outwards, `up` along the face; right = normal × up for a viewer outside.
 void add_face(Geometry& g, Vec3 normal, Vec3 up) {

@@ -33,6 +33,9 @@ struct Geometry {
     std::size_t triangles() const { return indices.size() / 3; }
 };
 
+// Appends the triangle wound counter-clockwise as seen along its vertices' normals, from outside.
+void add_triangle(Geometry& g, std::uint16_t a, std::uint16_t b, std::uint16_t c);
+
 enum class Shape { box, sphere, capsule, quad };
 
 // The shape a Mesh's name selects; anything else (a model not made yet) draws as a box.

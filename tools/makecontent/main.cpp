@@ -7,6 +7,7 @@
 
 #include "files.h"
 #include "icon.h"
+#include "item_textures.h"
 #include "sounds.h"
 #include "textures.h"
 
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
         ++failures;
     };
     for (const auto& texture : makecontent::textures())
+        save(root / "textures" / (std::string(texture.name) + ".png"), texture.make());
+    for (const auto& texture : makecontent::item_textures())
         save(root / "textures" / (std::string(texture.name) + ".png"), texture.make());
     for (const int size : makecontent::kIconSizes)
         save(root / "icons" / ("vardenhal-" + std::to_string(size) + ".png"), makecontent::icon(size));
