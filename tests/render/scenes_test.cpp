@@ -1,9 +1,11 @@
 // The game's scenes drawn offscreen, checked for what a player must see rather than exact pixels:
 // the menu's and the game-over screen's red titles, the letter lit at the start of the maze, the
-// fade to black, the infrared camera's green, and the field of view.
+// ghost seen during the death frames, the fade to black, the infrared camera's green, and the
+// field of view.
 #include <cmath>
 
 #include "objectives/fondu_script.h"
+#include "platform/app/console.h"
 #include "platform/input/input.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/layout.h"
@@ -77,6 +79,34 @@ TEST_F(ScenesTest, TheLetterLiesLitInFrontOfThePlayerAtTheStart) {
 
     letter.set_active(false);
     EXPECT_LT(count(shot("letter-gone"), middle, paper), lit / 10);
+}
+
+TEST_F(ScenesTest, TheGhostFillsTheMiddleOfTheViewDuringTheDeathFrames) {
+    open("SampleScene");
+    // Within the 2 units of the catch: the death frames stand it at y -1.9 before the player,
+    // who looks level along +x, and bring it closer frame by frame.
+    const Vec3 body = player().position();
+    console().execute("place Ghost_01 " + std::to_string(body.x) + " 0.25 " + std::to_string(body.z + 1.2f));
+    for (int i = 0; i < 30; ++i) run_frame();
+    ASSERT_FALSE(find("Canvas")) << "caught: the interface is gone";
+    const auto seen = shot("death-frame");
+    find("Ghost_01/Figure").set_active(false);
+    const auto empty = shot("death-frame-empty");
+
+    // The middle of the view, a fifth across and a third high: its face at the eye.
+    const Area middle{seen.width * 2 / 5, seen.height / 3, seen.width * 3 / 5, seen.height * 2 / 3};
+    double difference = 0;
+    for (int y = middle.y0; y < middle.y1; ++y)
+        for (int x = middle.x0; x < middle.x1; ++x) {
+            const Rgb a = at(seen, x, y), b = at(empty, x, y);
+            difference += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+        }
+    difference /= 3.0 * (middle.x1 - middle.x0) * (middle.y1 - middle.y0);
+    EXPECT_GT(difference, 40) << "mean difference per channel, of 255";
+    const auto pale = [](Rgb c) { return c.r > 130 && c.g > 120 && c.b > 110; };
+    const int face = count(seen, middle, pale);
+    EXPECT_GT(face, (middle.x1 - middle.x0) * (middle.y1 - middle.y0) / 5) << "its pale face";
+    EXPECT_LT(count(empty, middle, pale), face / 10);
 }
 
 TEST_F(ScenesTest, TheFadeDarkensTheWholeFrame) {
