@@ -197,7 +197,8 @@ Rgba face(float x, float y) {
     }
     // The sockets: deep, black, with an ember far back in each.
     for (float side : {-1.0f, 1.0f}) {
-        const float eye = std::hypot((du - side * 0.057f) / 0.038f, (v - 0.57f) / 0.085f);
+        const float ragged_edge = 0.25f * fbm(x / 5, y / 5, 64, 315);
+        const float eye = std::hypot((du - side * 0.057f) / 0.034f, (v - 0.57f) / 0.1f) - ragged_edge;
         c = mix(c, rgb(0.02f, 0.015f, 0.015f), smooth(1.25f, 0.7f, eye));
         const float ember = std::hypot((du - side * 0.055f) / 0.008f, (v - 0.56f) / 0.016f);
         c = mix(c, rgb(1.0f, 0.12f, 0.05f), smooth(1, 0.3f, ember));
@@ -208,9 +209,12 @@ Rgba face(float x, float y) {
     const float ragged = 0.15f * (hash(int(x), 7, 312) - 0.5f);
     const float mouth = std::hypot(du / 0.028f, (v - 0.3f) / (0.085f + 0.02f * ragged));
     c = mix(c, rgb(0.03f, 0.02f, 0.02f), smooth(1.1f, 0.8f, mouth));
-    // Cracks spreading from the sockets.
-    const float crack = std::fabs(fbm(x / 18, y / 18, 16, 313) - 0.5f);
-    c = scaled(c, 1 - 0.45f * smooth(0.02f, 0.0f, crack) * smooth(0.2f, 0.05f, std::fabs(du)));
+    // Dark runs down from the sockets, as if they had wept soot.
+    for (float side : {-1.0f, 1.0f}) {
+        const float run = std::fabs(du - side * 0.057f + 0.004f * std::sin(v * 40));
+        const float fall = smooth(0.56f, 0.3f + 0.08f * hash(int(side + 2), 0, 314), v) > 0 && v < 0.56f ? 1.0f : 0.0f;
+        c = mix(c, rgb(0.06f, 0.05f, 0.05f), 0.8f * fall * smooth(0.008f, 0.002f, run) * smooth(0.25f, 0.5f, v));
+    }
     return c;
 }
 
