@@ -415,6 +415,34 @@ Model aircraft() {
     return {b.squeezed({12, 3.8f, 12}), {12, 3.8f, 12}, Look::solid, false};
 }
 
+// Its lights, added to the night: red to port, green to starboard, white on the tail, a red
+// beacon on top and the searchlight's lamp under the nose; in the aircraft model's own frame.
+Model aircraft_lights() {
+    Builder b;
+    struct Lamp {
+        Vec3 at;
+        float radius;
+        Rect colour;
+    };
+    // Corners of the plain tile: white above, green below (item_textures.cpp); red from the tag.
+    constexpr Rect kRed{{0.01f, 0.52f}, {0.02f, 0.53f}};
+    constexpr Rect kGreen{{0.77f, 0.77f}, {0.8f, 0.8f}};
+    constexpr Rect white{{0.95f, 0.95f}, {0.98f, 0.98f}};
+    const Lamp lamps[] = {{{-1.6f, 0.2f, 2.6f}, 0.14f, kRed},   {{1.6f, 0.2f, 2.6f}, 0.14f, kGreen},
+                          {{0, 1.0f, -5.5f}, 0.12f, white},     {{0, 1.75f, 0.5f}, 0.16f, kRed},
+                          {{0, -1.6f, 2.5f}, 0.3f, white}};
+    for (const Lamp& lamp : lamps) {
+        b.use(lamp.colour);
+        std::vector<Vec2> round;
+        for (int i = 0; i <= 4; ++i) {
+            const float a = kPi * float(i) / 4;
+            round.push_back({lamp.radius * std::sin(a), -lamp.radius * std::cos(a)});
+        }
+        b.lathe(round, 6, glm::translate(glm::mat4(1), lamp.at));
+    }
+    return {b.squeezed({12, 3.8f, 12}), {12, 3.8f, 12}, Look::glow, false};
+}
+
 Model beam() {
     Builder b;
     // A cone from its apex at the origin down -y, 24 units long: the searchlight's shaft in the air.
@@ -542,7 +570,7 @@ const std::map<std::string, Maker, std::less<>>& makers() {
         {"letter", letter},   {"axe", axe},       {"weapon", weapon},         {"compass", compass},
         {"ircamera", ircamera}, {"key", key},     {"battery", battery},       {"crate", crate},
         {"cabinet", cabinet}, {"dish", dish},     {"keypad", keypad_model},   {"aircraft", aircraft},
-        {"beam", beam},       {"ghost", ghost},   {std::string(kGlintModel), glint},
+        {"beam", beam},       {"ghost", ghost},   {"aircraft_lights", aircraft_lights},   {std::string(kGlintModel), glint},
     };
     return m;
 }

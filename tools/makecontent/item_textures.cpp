@@ -37,7 +37,7 @@ Rgba steel(float x, float y) {
     return mix(c, rgb(0.35f, 0.18f, 0.08f), rust * 0.7f);
 }
 
-Rgba gunmetal(float x, float y) { return scaled(rgb(0.2f, 0.22f, 0.25f), 0.8f + 0.4f * fbm(x / 6, y / 6, 16, 121)); }
+Rgba gunmetal(float x, float y) { return scaled(rgb(0.28f, 0.3f, 0.34f), 0.8f + 0.4f * fbm(x / 6, y / 6, 16, 121)); }
 
 Rgba brass(float x, float y) {
     const float patina = smooth(0.6f, 0.8f, fbm(x / 10, y / 10, 8, 131));
@@ -76,7 +76,7 @@ Rgba paper(float x, float y) {
 
 Rgba rubber_olive(float x, float y) {
     const float knurl = (int(x) + int(y)) % 3 == 0 ? 0.85f : 1.0f;
-    return scaled(rgb(0.2f, 0.24f, 0.16f), knurl * (0.85f + 0.3f * fbm(x / 8, y / 8, 8, 161)));
+    return scaled(rgb(0.3f, 0.35f, 0.24f), knurl * (0.85f + 0.3f * fbm(x / 8, y / 8, 8, 161)));
 }
 
 Rgba lens(float x, float y) {
@@ -111,7 +111,7 @@ Rgba dial(float x, float y) {
     return c;
 }
 
-Rgba black(float x, float y) { return scaled(rgb(0.06f, 0.06f, 0.065f), 0.8f + 0.4f * fbm(x / 4, y / 4, 16, 181)); }
+Rgba black(float x, float y) { return scaled(rgb(0.1f, 0.1f, 0.105f), 0.8f + 0.4f * fbm(x / 4, y / 4, 16, 181)); }
 
 Rgba white(float x, float y) {
     const float grime = smooth(0.55f, 0.8f, fbm(x / 12, y / 12, 8, 191));
@@ -149,7 +149,8 @@ Rgba glass(float x, float y) {
     return mix(c, rgb(0.5f, 0.55f, 0.62f), streak * 0.6f);
 }
 
-Rgba plain(float, float) { return rgb(1, 1, 1); }
+// White, but for a green corner (bottom left) that an aircraft's starboard light samples.
+Rgba plain(float x, float y) { return x < 24 && y > 40 ? rgb(0.2f, 1, 0.35f) : rgb(1, 1, 1); }
 
 constexpr std::array<TilePainter, 16> kTiles{wood,  steel, gunmetal, brass,   label,  paper, rubber_olive, lens,
                                              tag,   dial,  black,    white,   keypad, panel, glass,        plain};

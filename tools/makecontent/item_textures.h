@@ -5,7 +5,7 @@
 //                   brass; the battery's label, the letter's paper with its writing, the
 //                   camera's olive rubber, its lens; the key's red tag, the compass's dial,
 //                   black rubber, white paint; the satellite's keypad, its steel panel, dark
-//                   glass, plain white
+//                   glass, plain white (with a green corner)
 //   ghost  512×512  its cloth (left half, torn near the hem: alpha 0), its face (top right,
 //                   wrapped round the head, sockets with an ember each), its hands' bone
 //   glint   64×64   a four-pointed twinkle on transparent
