@@ -71,7 +71,7 @@ public:
 class Mesh : public Behaviour<Mesh> {
 public:
     static constexpr const char* kType = "Mesh";
-    std::string shape = "box";  // box, sphere, capsule, quad, or a model name
+    std::string shape = "box";  // box, sphere, capsule, quad, or a model's name (models.h)
     Vec3 center{0};             // local, world units
     Vec3 size{1};
     Color color{1, 1, 1, 1};

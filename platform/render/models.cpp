@@ -296,9 +296,9 @@ Model key() {
               0.01f, flat);
     // The tag on a short loop of string, lying beside the bow.
     b.use(tag);
-    b.box({0, 0, 0}, {0.025f, 0.003f, 0.035f}, turned({-0.03f, 0, 0.1f}, 25, {0, 1, 0}));
+    b.box({0, 0, 0}, {0.025f, 0.003f, 0.035f}, turned({-0.01f, 0, 0.1f}, 25, {0, 1, 0}));
     b.use(white);
-    b.box({0, 0, 0}, {0.002f, 0.002f, 0.02f}, turned({-0.012f, 0.002f, 0.07f}, 25, {0, 1, 0}));
+    b.box({0, 0, 0}, {0.002f, 0.002f, 0.02f}, turned({0.002f, 0.002f, 0.07f}, 25, {0, 1, 0}));
     return {b.squeezed({0.1f, 0.05f, 0.3f}), {0.1f, 0.05f, 0.3f}, Look::solid, true};
 }
 
@@ -387,6 +387,10 @@ Model keypad_model() {
 
 // ---------------------------------------------------------------- the rescue aircraft
 
+// Round its rotor's hub, which stands ahead of the middle of its length: twice its farthest
+// reach along each axis, so that the squeeze leaves it whole.
+constexpr Vec3 kAircraftExtent{12, 5.0f, 16.4f};
+
 Model aircraft() {
     Builder b;
     // A helicopter flying along +z: the cabin, the tail boom and fin, skids, the rotor's blades.
@@ -412,7 +416,7 @@ Model aircraft() {
         b.box({0, 2.0f, 0}, {0.15f, 0.03f, 5.8f}, turned({0, 0, 0}, 45.0f + 90.0f * float(i) / 2, {0, 1, 0}));
     b.box({0.35f, 1.0f, -7.6f}, {0.05f, 0.9f, 0.1f});  // the tail rotor
     for (Vertex& v : b.g.vertices) v.position.z += 2.4f;  // centred in its extent along its length
-    return {b.squeezed({12, 3.8f, 12}), {12, 3.8f, 12}, Look::solid, false};
+    return {b.squeezed(kAircraftExtent), kAircraftExtent, Look::solid, false};
 }
 
 // Its lights, added to the night: red to port, green to starboard, white on the tail, a red
@@ -440,7 +444,7 @@ Model aircraft_lights() {
         }
         b.lathe(round, 6, glm::translate(glm::mat4(1), lamp.at));
     }
-    return {b.squeezed({12, 3.8f, 12}), {12, 3.8f, 12}, Look::glow, false};
+    return {b.squeezed(kAircraftExtent), kAircraftExtent, Look::glow, false};
 }
 
 Model beam() {

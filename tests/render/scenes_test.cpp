@@ -3,9 +3,12 @@
 // ghost seen during the death frames, the fade to black, the infrared camera's green, and the
 // field of view.
 #include <cmath>
+#include <filesystem>
 
 #include "objectives/fondu_script.h"
 #include "platform/app/console.h"
+#include "platform/render/models.h"
+#include "platform/scene/resources.h"
 #include "platform/input/input.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/layout.h"
@@ -107,6 +110,30 @@ TEST_F(ScenesTest, TheGhostFillsTheMiddleOfTheViewDuringTheDeathFrames) {
     const int face = count(seen, middle, pale);
     EXPECT_GT(face, (middle.x1 - middle.x0) * (middle.y1 - middle.y0) / 5) << "its pale face";
     EXPECT_LT(count(empty, middle, pale), face / 10);
+}
+
+// A misspelt model would draw as a plain box, a misspelt texture as its plain colour: neither
+// fails on its own.
+TEST_F(ScenesTest, EveryMeshOfTheGameNamesAShapeOrModelAndATextureThatExist) {
+    open("SampleScene");
+    for (const char* name : {"Aircraft", "Box", "Bullet", "Letter", "Axe", "Weapon", "Compass", "Camera", "Sat key",
+                             "Battery"}) {
+        const auto made = resources().template_(name);
+        ASSERT_TRUE(made) << name;
+        world().instantiate(*made, {0, -50, 0}, Quat(1, 0, 0, 0));
+    }
+    int models = 0;
+    for (const render::Mesh* mesh : render::live_meshes()) {
+        const std::string& s = mesh->shape;
+        const bool plain = s == "box" || s == "sphere" || s == "capsule" || s == "quad";
+        EXPECT_TRUE(plain || render::model_named(s)) << mesh->object().name() << ": " << s;
+        models += plain ? 0 : 1;
+        if (!mesh->texture.empty()) {
+            EXPECT_TRUE(std::filesystem::exists(resources().path("textures", mesh->texture, ".png")))
+                << mesh->object().name() << ": " << mesh->texture;
+        }
+    }
+    EXPECT_GE(models, 16) << "the items twice, the satellite's four, the ghost, the aircraft's three";
 }
 
 TEST_F(ScenesTest, TheFadeDarkensTheWholeFrame) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/render/font.h"
+#include "platform/render/models.h"
 #include "platform/render/shapes.h"
 
 namespace vd::test {
@@ -36,6 +37,34 @@ TEST(Shapes, FitTheUnitBoxAndFaceOutwards) {
     }
     EXPECT_EQ(render::make_box().triangles(), 12u);
     EXPECT_EQ(render::shape_named("a model not made yet"), render::Shape::box);
+}
+
+// Squeezed into the unit box, a model is culled by its Mesh's box and drawn at its authored size.
+TEST(Models, StayInTheUnitBoxWithTheirTexturesInRange) {
+    for (const char* name : {"letter", "axe", "weapon", "compass", "ircamera", "key", "battery", "crate", "cabinet",
+                             "dish", "keypad", "aircraft", "aircraft_lights", "beam", "ghost", "glint"}) {
+        SCOPED_TRACE(name);
+        const render::Model* m = render::model_named(name);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m, render::model_named(name)) << "made once";
+        const render::Geometry& g = m->geometry;
+        ASSERT_GT(g.triangles(), 0u);
+        for (std::uint16_t i : g.indices) ASSERT_LT(i, g.vertices.size());
+        Vec3 lo(1e9f), hi(-1e9f);
+        for (const auto& v : g.vertices) {
+            lo = glm::min(lo, v.position);
+            hi = glm::max(hi, v.position);
+            ASSERT_NEAR(glm::length(v.normal), 1, 1e-3f);
+            ASSERT_TRUE(v.uv.x >= 0 && v.uv.x <= 1 && v.uv.y >= 0 && v.uv.y <= 1) << v.uv.x << ", " << v.uv.y;
+        }
+        EXPECT_GE(glm::min(lo.x, glm::min(lo.y, lo.z)), -0.5f - 1e-3f);
+        EXPECT_LE(glm::max(hi.x, glm::max(hi.y, hi.z)), 0.5f + 1e-3f);
+        // Not lost in its box either: it reaches most of the way along its longest side.
+        const Vec3 span = hi - lo;
+        EXPECT_GT(glm::max(span.x, glm::max(span.y, span.z)), 0.7f);
+    }
+    EXPECT_FALSE(render::model_named("box")) << "a plain shape";
+    EXPECT_FALSE(render::model_named("a model not made yet"));
 }
 
 TEST(Shapes, ACapsuleKeepsItsEndsRoundWhenStretched) {
