@@ -185,37 +185,49 @@ Rgba cloth(float x, float y) {
 }
 
 Rgba face(float x, float y) {
-    // u round the head (0.5 straight ahead), v up from the chin (v = 0) to the crown.
+    // u round the head (0.5 straight ahead), v up from the chin (v = 0) to the crown. A gaunt,
+    // grey face framed by long black hair that hangs over its sides from under the hood.
     const float u = x / 256, v = 1 - y / 256;
-    const float du = u - 0.5f;
+    const float du = u - 0.5f, side_of = std::fabs(du);
     const float mottle = fbm(x / 14, y / 14, 16, 311);
-    Rgba c = scaled(rgb(0.8f, 0.79f, 0.75f), 0.82f + 0.25f * mottle);
-    c = mix(c, rgb(0.25f, 0.25f, 0.27f), smooth(0.12f, 0.3f, std::fabs(du)));  // the sides sink into shadow
-    // Hollow cheeks, a brow's shadow.
+    Rgba c = scaled(rgb(0.74f, 0.74f, 0.71f), 0.8f + 0.25f * mottle);
+    // Veins showing through, faint and bluish.
+    const float vein = std::fabs(fbm(x / 22, y / 22, 16, 316) - 0.5f);
+    c = mix(c, rgb(0.45f, 0.47f, 0.52f), 0.2f * smooth(0.012f, 0.0f, vein));
+    c = mix(c, rgb(0.2f, 0.2f, 0.22f), smooth(0.1f, 0.25f, side_of));  // the sides sink into shadow
+    // Hollows under the cheekbones and round the sockets, the brow standing out above.
     for (float side : {-1.0f, 1.0f}) {
-        const float cheek = std::hypot((du - side * 0.07f) / 0.03f, (v - 0.38f) / 0.12f);
-        c = scaled(c, 1 - 0.35f * smooth(1, 0, cheek));
+        const float cheek = std::hypot((du - side * 0.07f) / 0.03f, (v - 0.36f) / 0.12f);
+        c = scaled(c, 1 - 0.45f * smooth(1, 0, cheek));
+        const float hollow = std::hypot((du - side * 0.055f) / 0.06f, (v - 0.55f) / 0.16f);
+        c = scaled(c, 1 - 0.5f * smooth(1, 0.3f, hollow));
     }
-    // The sockets: deep, black, with an ember far back in each.
+    // The sockets: black, ragged, with an ember far back in each.
     for (float side : {-1.0f, 1.0f}) {
-        const float ragged_edge = 0.25f * fbm(x / 5, y / 5, 64, 315);
-        const float eye = std::hypot((du - side * 0.057f) / 0.034f, (v - 0.57f) / 0.1f) - ragged_edge;
-        c = mix(c, rgb(0.02f, 0.015f, 0.015f), smooth(1.25f, 0.7f, eye));
-        const float ember = std::hypot((du - side * 0.055f) / 0.008f, (v - 0.56f) / 0.016f);
+        const float ragged_edge = 0.3f * fbm(x / 5, y / 5, 64, 315);
+        const float eye = std::hypot((du - side * 0.055f) / 0.03f, (v - 0.56f) / 0.085f) - ragged_edge;
+        c = mix(c, rgb(0.015f, 0.01f, 0.01f), smooth(1.2f, 0.6f, eye));
+        const float ember = std::hypot((du - side * 0.053f) / 0.007f, (v - 0.55f) / 0.014f);
         c = mix(c, rgb(1.0f, 0.12f, 0.05f), smooth(1, 0.3f, ember));
     }
-    // Two slits of a nose, and the mouth: a long dark gape with a ragged edge.
-    for (float side : {-1.0f, 1.0f})
-        c = mix(c, rgb(0.08f, 0.07f, 0.07f), smooth(1, 0.5f, std::hypot((du - side * 0.01f) / 0.006f, (v - 0.45f) / 0.025f)));
-    const float ragged = 0.15f * (hash(int(x), 7, 312) - 0.5f);
-    const float mouth = std::hypot(du / 0.028f, (v - 0.3f) / (0.085f + 0.02f * ragged));
-    c = mix(c, rgb(0.03f, 0.02f, 0.02f), smooth(1.1f, 0.8f, mouth));
-    // Dark runs down from the sockets, as if they had wept soot.
+    // A nose gone to a dark notch; the mouth a long crooked gape.
+    const float nose = std::max(std::fabs(du) / 0.014f, (0.47f - v) / 0.05f + std::fabs(du) / 0.02f);
+    if (v < 0.47f) c = mix(c, rgb(0.05f, 0.04f, 0.04f), smooth(1.1f, 0.8f, nose));
+    const float ragged = 0.2f * (fbm(x / 3, y / 3, 64, 312) - 0.5f);
+    const float bend = 0.012f * std::sin(v * 14 + 1);
+    const float mouth = std::hypot((du - bend) / (0.026f + 0.006f * std::sin(v * 60)), (v - 0.24f) / 0.12f) + ragged;
+    c = mix(c, rgb(0.025f, 0.015f, 0.015f), smooth(1.05f, 0.85f, mouth));
+    // Soot run from the sockets.
     for (float side : {-1.0f, 1.0f}) {
-        const float run = std::fabs(du - side * 0.057f + 0.004f * std::sin(v * 40));
-        const float fall = smooth(0.56f, 0.3f + 0.08f * hash(int(side + 2), 0, 314), v) > 0 && v < 0.56f ? 1.0f : 0.0f;
-        c = mix(c, rgb(0.06f, 0.05f, 0.05f), 0.8f * fall * smooth(0.008f, 0.002f, run) * smooth(0.25f, 0.5f, v));
+        const float run = std::fabs(du - side * 0.055f + 0.004f * std::sin(v * 40));
+        const float fall = v < 0.56f && v > 0.3f + 0.08f * hash(int(side + 2), 0, 314) ? 1.0f : 0.0f;
+        c = mix(c, rgb(0.06f, 0.05f, 0.05f), 0.8f * fall * smooth(0.007f, 0.002f, run));
     }
+    // The hair: strands from the crown, hanging past the face's sides, a few across its edges.
+    const float strand = 0.5f + 0.5f * std::sin(x * 0.8f + 14 * fbm(x / 12, y / 60, 16, 318)) * fbm(x / 2, y / 40, 128, 319);
+    const float over = std::max(smooth(0.72f, 0.8f, v), smooth(0.07f, 0.1f, side_of) * smooth(0.05f, 0.25f, v)) +
+                       0.5f * smooth(0.06f, 0.075f, side_of) * smooth(0.2f, 0.6f, v);
+    c = mix(c, scaled(rgb(0.035f, 0.035f, 0.04f), 0.7f + 0.5f * strand), std::clamp(over, 0.0f, 1.0f) * (0.8f + 0.2f * strand));
     return c;
 }
 
