@@ -151,14 +151,19 @@ void FigureProgram::begin(const SceneLighting& s) const {
     glUniform1i(u_texture_, 0);
 }
 
-void FigureProgram::look(Look look) const {
+void FigureProgram::look(Look look, bool prepass) const {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
+    const GLboolean colour = prepass ? GL_FALSE : GL_TRUE;
+    glColorMask(colour, colour, colour, colour);
     if (look == Look::cloth) {
         glUniform1f(u_cloth_, 1);
         glDepthMask(GL_TRUE);
+        // The same vertices, swayed alike: the second pass meets the first one's depth exactly.
+        glDepthFunc(prepass ? GL_LESS : GL_LEQUAL);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     } else {
+        glDepthFunc(GL_LESS);
         glUniform1f(u_cloth_, 0);
         glDepthMask(GL_FALSE);
         glBlendFunc(GL_ONE, GL_ONE);
@@ -166,6 +171,8 @@ void FigureProgram::look(Look look) const {
 }
 
 void FigureProgram::end() {
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);

@@ -34,8 +34,10 @@ public:
     void release();
     // Uses the program with this frame's uniforms (texture unit 0).
     void begin(const SceneLighting& lighting) const;
-    // Cloth: blended over what lies behind, depth written, both sides. Glow: added, depth kept.
-    void look(Look look) const;
+    // Cloth is drawn twice: first its depth alone (prepass true), then its colour where it is
+    // nearest, so the world shows through it but its own far side never does. Both sides, depth
+    // written. Glow: added, depth kept.
+    void look(Look look, bool prepass = false) const;
     // Back to the opaque world's state: no blending, depth written, back faces culled.
     static void end();
 

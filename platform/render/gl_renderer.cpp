@@ -734,7 +734,8 @@ void GlRenderer::draw_scene() {
 }
 
 // The ghost's cloth, then light in the air (beams, the glints of loose items near the eye),
-// after the opaque world: they blend over it. Each kind is one instanced draw.
+// after the opaque world: they blend over it. Each kind is one instanced draw, the cloth two
+// (its depth, then its colour).
 void GlRenderer::draw_after_opaque(const SceneLighting& lighting, const Quat& view_rotation) {
     if (translucent_.empty()) return;
     // World units: a glint shows from this far in, brightest near, none once the item is in hand.
@@ -780,6 +781,10 @@ void GlRenderer::draw_after_opaque(const SceneLighting& lighting, const Quat& vi
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratch_.size() * sizeof(Instance)), scratch_.data(), GL_STREAM_DRAW);
     figure_.begin(lighting);
     for (const auto& [look, name, tex, first, count] : spans) {
+        if (look == Look::cloth) {
+            figure_.look(look, true);
+            draw_instances(shape(*name), dynamic_instances_, first, count, tex);
+        }
         figure_.look(look);
         draw_instances(shape(*name), dynamic_instances_, first, count, tex);
     }
