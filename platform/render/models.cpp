@@ -387,8 +387,8 @@ Model keypad_model() {
 
 // ---------------------------------------------------------------- the rescue aircraft
 
-// Round its rotor's hub, which stands ahead of the middle of its length: twice its farthest
-// reach along each axis, so that the squeeze leaves it whole.
+// Round its rotor's hub, where the rescued player rides (the root's origin, inside the cabin):
+// twice its farthest reach along each axis, so that the squeeze leaves it whole.
 constexpr Vec3 kAircraftExtent{12, 5.0f, 16.4f};
 
 Model aircraft() {
@@ -415,12 +415,11 @@ Model aircraft() {
     for (int i = 0; i < 4; ++i)
         b.box({0, 2.0f, 0}, {0.15f, 0.03f, 5.8f}, turned({0, 0, 0}, 45.0f + 90.0f * float(i) / 2, {0, 1, 0}));
     b.box({0.35f, 1.0f, -7.6f}, {0.05f, 0.9f, 0.1f});  // the tail rotor
-    for (Vertex& v : b.g.vertices) v.position.z += 2.4f;  // centred in its extent along its length
     return {b.squeezed(kAircraftExtent), kAircraftExtent, Look::solid, false};
 }
 
 // Its lights, added to the night: red to port, green to starboard, white on the tail, a red
-// beacon on top and the searchlight's lamp under the nose; in the aircraft model's own frame.
+// beacon on top (the searchlight's own is its beam); in the aircraft model's own frame.
 Model aircraft_lights() {
     Builder b;
     struct Lamp {
@@ -432,9 +431,8 @@ Model aircraft_lights() {
     constexpr Rect kRed{{0.01f, 0.52f}, {0.02f, 0.53f}};
     constexpr Rect kGreen{{0.77f, 0.77f}, {0.8f, 0.8f}};
     constexpr Rect white{{0.95f, 0.95f}, {0.98f, 0.98f}};
-    const Lamp lamps[] = {{{-1.6f, 0.2f, 2.6f}, 0.14f, kRed},   {{1.6f, 0.2f, 2.6f}, 0.14f, kGreen},
-                          {{0, 1.0f, -5.5f}, 0.12f, white},     {{0, 1.75f, 0.5f}, 0.16f, kRed},
-                          {{0, -1.6f, 2.5f}, 0.3f, white}};
+    const Lamp lamps[] = {{{-1.6f, 0.2f, 0.2f}, 0.14f, kRed},   {{1.6f, 0.2f, 0.2f}, 0.14f, kGreen},
+                          {{0, 1.0f, -7.9f}, 0.12f, white},     {{0, 1.75f, -1.9f}, 0.16f, kRed}};
     for (const Lamp& lamp : lamps) {
         b.use(lamp.colour);
         std::vector<Vec2> round;
