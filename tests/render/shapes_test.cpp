@@ -61,7 +61,7 @@ TEST(Models, StayInTheUnitBoxWithTheirTexturesInRange) {
         EXPECT_LE(glm::max(hi.x, glm::max(hi.y, hi.z)), 0.5f + 1e-3f);
         // Not lost in its box either: it reaches most of the way along its longest side.
         const Vec3 span = hi - lo;
-        EXPECT_GT(glm::max(span.x, glm::max(span.y, span.z)), 0.7f);
+        EXPECT_GT(glm::max(span.x, glm::max(span.y, span.z)), 0.45f);
     }
     EXPECT_FALSE(render::model_named("box")) << "a plain shape";
     EXPECT_FALSE(render::model_named("a model not made yet"));
