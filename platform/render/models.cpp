@@ -251,10 +251,8 @@ Model compass() {
     Builder b;
     b.use(brass);
     b.lathe({{0, -0.04f}, {0.13f, -0.04f}, {0.14f, -0.02f}, {0.14f, 0.025f}, {0.125f, 0.03f}, {0.12f, 0.02f}}, 24);
-    b.use(dial);
+    b.use(dial);  // open to the eye: an opaque glass would hide it
     b.lathe({{0.12f, 0.02f}, {0, 0.02f}}, 24, glm::mat4(1), -kPi, kPi, true);
-    b.use(glass);
-    b.lathe({{0.121f, 0.024f}, {0.06f, 0.03f}, {0, 0.031f}}, 16, glm::mat4(1), -kPi, kPi, true);
     b.use(brass);
     b.tube({0, 0.0f, 0.135f}, {0, 0.0f, 0.15f}, 0.012f, 0.012f, 6);  // the stem of the ring
     b.box({0, 0, 0.135f}, {0.018f, 0.012f, 0.012f});
