@@ -7,18 +7,17 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "platform/app/console.h"
 #include "platform/app/frame.h"
 #include "platform/core/clock.h"
+#include "platform/core/file.h"
 #include "platform/core/log.h"
 #include "platform/scene/resources.h"
 #include "platform/scene/world.h"
@@ -407,10 +406,9 @@ Parsed parse_settings_json(std::string_view text) {
 std::string settings_document(const Settings& settings) { return json{{"ads", settings_json(settings)}}.dump(); }
 
 Parsed read_settings(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    if (in) text << in.rdbuf();
-    Parsed out = in ? parse_settings_json(text.str()) : Parsed{{}, "cannot read"};
+    std::string error;
+    const std::optional<std::string> text = read_file(path, error);
+    Parsed out = text ? parse_settings_json(*text) : Parsed{{}, "cannot read"};
     if (!out) out.error = fmt::format("{}: {}", path, out.error);
     return out;
 }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/audio/system.h"
+#include "platform/core/file.h"
 #include "platform/core/log.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/resources.h"
@@ -20,10 +21,13 @@ std::shared_ptr<const Clip> load_wav(const std::string& name) {
     SDL_AudioSpec wav_format;
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path.c_str(), &wav_format, &buffer, &length)) {
+    std::string error;
+    const std::optional<std::string> bytes = read_file(path, error);
+    if (!bytes || !SDL_LoadWAV_RW(SDL_RWFromConstMem(bytes->data(), int(bytes->size())), 1, &wav_format, &buffer,
+                                  &length)) {
         // A missing sound is reported and plays as silence: the game goes on, and every
         // comparison by clip name still holds.
-        log("no sound \"{}\" ({})", name, SDL_GetError());
+        log("no sound \"{}\" ({})", name, bytes ? SDL_GetError() : error.c_str());
         auto silent = std::make_shared<Clip>();
         silent->name = name;
         return silent;

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 
+#include "platform/core/file.h"
 #include "platform/render/bitmap_glyphs.h"
 #include "platform/render/truetype_check.h"
 
@@ -18,12 +17,12 @@
 namespace vd::render {
 
 std::optional<Font> Font::bake(const std::string& path, std::string& error, float pixel_height, int atlas_size) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    const std::optional<std::string> bytes = read_file(path, error);
+    if (!bytes) {
         error = path + ": cannot read the font";
         return std::nullopt;
     }
-    const std::vector<unsigned char> ttf{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<unsigned char> ttf(bytes->begin(), bytes->end());
     if (const std::string damage = truetype_damage(ttf, kFirst, kCount, pixel_height, atlas_size); !damage.empty()) {
         error = path + ": a damaged font (" + damage + ")";
         return std::nullopt;

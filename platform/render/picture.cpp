@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/core/file.h"
+
 // Static, so that another library of the program may carry its own copy of stb.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -23,8 +25,14 @@
 namespace vd::render {
 
 std::optional<Picture> read_picture(const std::string& path, std::string& error) {
+    const std::optional<std::string> bytes = read_file(path, error);
+    if (!bytes) {
+        error = path + ": " + error;
+        return std::nullopt;
+    }
     int w = 0, h = 0, channels = 0;
-    stbi_uc* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    stbi_uc* data = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes->data()), int(bytes->size()), &w,
+                                          &h, &channels, 4);
     if (!data) {
         error = path + ": " + stbi_failure_reason();
         return std::nullopt;

@@ -3,13 +3,12 @@
 #include <fmt/format.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <type_traits>
-#include <sstream>
 
+#include "platform/core/file.h"
 #include "platform/math/rotation.h"
 #include "platform/scene/registry.h"
 
@@ -368,11 +367,10 @@ LoadResult parse_prefab(std::string_view text, const std::string& file, std::str
 }
 
 LoadResult load_prefab_file(const std::string& path, std::string_view kind, const TemplateLookup& templates) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {nullptr, fmt::format("{}: cannot be read", path)};
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse_prefab(text.str(), path, kind, templates);
+    std::string error;
+    const std::optional<std::string> text = read_file(path, error);
+    if (!text) return {nullptr, fmt::format("{}: cannot be read", path)};
+    return parse_prefab(*text, path, kind, templates);
 }
 
 }  // namespace vd

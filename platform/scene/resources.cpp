@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/core/file.h"
 #include "platform/core/log.h"
 #include "platform/scene/loader.h"
 
@@ -28,9 +29,9 @@ Resources::Resources(std::string root, std::string generated)
 
 std::string Resources::path(const std::string& folder, const std::string& name, const std::string& extension) const {
     const std::string authored = root_ + "/" + folder + "/" + name + extension;
-    if (generated_.empty() || std::filesystem::exists(authored)) return authored;
+    if (generated_.empty() || file_exists(authored)) return authored;
     const std::string made = generated_ + "/" + folder + "/" + name + extension;
-    return std::filesystem::exists(made) ? made : authored;
+    return file_exists(made) ? made : authored;
 }
 
 std::shared_ptr<const Prefab> Resources::scene(const std::string& name) {
