@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <mutex>
 
+#ifdef __ANDROID__
+#include <android/log.h>
+#endif
+
 namespace vd {
 namespace {
 
@@ -69,6 +73,14 @@ LogSink file_sink(const std::string& path) {
         std::fflush(handle.get());
     };
 }
+
+#ifdef __ANDROID__
+LogSink android_sink() {
+    return [](std::int64_t frame, std::string_view line) {
+        __android_log_write(ANDROID_LOG_INFO, "vardenhal", fmt::format("[frame {}] {}", frame, line).c_str());
+    };
+}
+#endif
 
 LogCapture::LogCapture() : lines_(std::make_shared<std::vector<std::string>>()) {
     id_ = add_log_sink([lines = lines_](std::int64_t, std::string_view line) { lines->emplace_back(line); });

@@ -34,6 +34,10 @@ void set_log_frame(std::int64_t frame);
 LogSink stdout_sink();  // "[frame 12] New destination!"
 // Appends to the file; an unwritable path gives an error line on standard error and no sink.
 LogSink file_sink(const std::string& path);
+#ifdef __ANDROID__
+// Android's log (logcat), tag "vardenhal", at the info level: "[frame 12] New destination!".
+LogSink android_sink();
+#endif
 
 class LogCapture {
 public:
