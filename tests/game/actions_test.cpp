@@ -116,6 +116,59 @@ TEST_F(ActionsTest, one_press_drops_what_is_held_and_takes_everything_aimed_at) 
     EXPECT_NEAR(body->velocity().x, 0.0f, 0.05f);
 }
 
+TEST_F(ActionsTest, an_item_taken_while_it_still_moves_stays_in_the_hand_and_drops_at_the_player) {
+    find("Letter").set_position({100, 0.1f, 100});
+    // The battery falls out of its box as it breaks; the axe still slides from its drop.
+    struct Case {
+        const char* item;
+        Vec3 held;
+        int frames_moving;
+    } cases[] = {{"Battery", {1, -0.5f, 1}, 7}, {"Axe", {1, 0, 1}, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        Object item;
+        if (std::string(c.item) == "Battery") {
+            if (Object loose = find("Battery")) vd::world().destroy(loose);
+            Object box = vd::world().instantiate(*vd::resources().template_("Box"), eye + Vec3(0, 0.3f, 1.3f),
+                                                 vd::Quat(1, 0, 0, 0));
+            box.set_name("Box-Battery");
+            box.get<BreakScript>()->go = "Battery";
+            shared().b_battery = box;
+            shared().h_axe = true;
+            face(box);
+            frames(1);
+            player().OnClick2();
+            shared().h_axe = false;
+            item = player().battery;
+        } else {
+            item = bring("Axe", eye + Vec3(0, -0.5f, 1.2f));
+            face(item);
+            frames(1);
+            player().OnClick();  // taken
+            frames(1);
+            player().OnClick();  // and dropped: it moves off at 2 units/s
+        }
+        ASSERT_TRUE(item);
+        frames(c.frames_moving);
+        auto* body = item.get<vd::physics::RigidBody>();
+        ASSERT_GT(glm::length(body->velocity()), 0.3f) << "still moving when taken";
+        face(item);
+        frames(1);
+        player().OnClick();
+        ASSERT_EQ(item.parent(), find("RigidBodyFPSController"));
+
+        frames(300);  // five seconds standing still
+        EXPECT_LT(glm::distance(item.local_position(), c.held), 1e-3f);
+        player().OnClick();  // drop: it lands at the player's feet, on the maze's floor
+        frames(240);
+        EXPECT_FALSE(item.parent());
+        EXPECT_GT(item.position().y, 0.0f);
+        EXPECT_LT(item.position().y, 1.0f);
+        EXPECT_LT(glm::distance(item.position(), find("RigidBodyFPSController").position()), 3.0f);
+        item.set_position({100, 0.1f, 110});  // out of the next case's way
+    }
+}
+
 TEST_F(ActionsTest, the_letter_shows_its_text_while_held) {
     Object letter = find("Letter");
     face(letter);
