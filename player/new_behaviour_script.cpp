@@ -218,7 +218,9 @@ void NewBehaviourScript::update() {
             s.ghost.set_active(false);
             play(s.audio.get(), "Amb_Burn");
         }
-        if (Timestamp() - deadtime > 60) {
+        // Not while the game is paused (the pause menu, or the wait for a rewarded video, which
+        // opens it): the ghost would land next to a player who cannot move, and catch them.
+        if (Timestamp() - deadtime > 60 && !pmenu) {
             s.ghost.set_active(true);
             Message("Vardenhal reappears!");
             if (auto* g = s.ghost.get<GhostController>()) g->Teleport();
