@@ -213,6 +213,33 @@ TEST_F(ActionsTest, use_needs_the_axe_for_a_box_and_breaks_every_box_aimed_at) {
     EXPECT_EQ(player().boussole, find("Compass"));
 }
 
+TEST_F(ActionsTest, two_use_presses_in_one_frame_break_a_box_once) {
+    if (Object loose = find("Battery")) vd::world().destroy(loose);
+    const Vec3 at = eye + Vec3(0, -0.4f, 1.2f);
+    Object box = vd::world().instantiate(*vd::resources().template_("Box"), at, vd::Quat(1, 0, 0, 0));
+    box.set_name("Box-Battery");
+    box.get<BreakScript>()->go = "Battery";
+    shared().b_battery = box;
+    shared().h_axe = true;
+    face(box);
+    frames(1);
+    ASSERT_TRUE(find("Canvas/Use").active_self());
+    const auto use = vd::ui::center_of(find("Canvas/Use"));
+    ASSERT_TRUE(use);
+    vd::ui::queue_tap(*use);  // F and a click, or two fingers, in the same frame
+    vd::ui::queue_tap(*use);
+    frames(1);
+    EXPECT_FALSE(box);
+    int batteries = 0;
+    for (Object root : vd::world().roots()) batteries += root.name() == "Battery";
+    EXPECT_EQ(batteries, 1);
+    ASSERT_TRUE(player().battery);
+    EXPECT_EQ(player().battery, find("Battery"));
+    frames(60);  // it lies where the box stood, within reach
+    EXPECT_GT(player().battery.position().y, 0.0f);
+    EXPECT_LT(glm::distance(player().battery.position(), at), 1.0f);
+}
+
 TEST_F(ActionsTest, the_satellite_takes_the_battery_then_the_key_and_calls_once) {
     auto& sat = SatelliteScript::shared;
     shared().t_satellite = true;
