@@ -396,6 +396,36 @@ TEST_F(ActionsTest, the_aircraft_stops_at_a_gap_of_5_cruises_at_149_and_the_view
     EXPECT_EQ(vd::world().scene_name(), "main");
 }
 
+TEST_F(ActionsTest, opening_and_cancelling_the_pause_menu_leaves_the_look_speed_as_it_was) {
+    Object body = find("RigidBodyFPSController");
+    Object camera = find("RigidBodyFPSController/MainCamera");
+    auto* controller = body.get<vd::input::FirstPersonController>();
+    // How far a drag of 10 degrees right and 10 up turns the view, in degrees.
+    auto turn = [&] {
+        const float yaw = body.euler_angles().y, pitch = controller->pitch();
+        vd::input::add_look({10, 10});
+        frames(1);
+        const float yawed = vd::wrap_degrees(body.euler_angles().y - yaw + 180.0f) - 180.0f;
+        return Vec3(std::abs(yawed), std::abs(controller->pitch() - pitch), 0);
+    };
+    camera.set_local_euler_angles({20, 0, 0});  // room to look up
+    const Vec3 before = turn();
+    ASSERT_GT(before.x, 1.0f);
+    const float x = controller->sensitivity_x, y = controller->sensitivity_y;
+
+    EXPECT_TRUE(vd::ui::tap(*vd::ui::center_of(find("Canvas/Pause"))).handled);
+    frames(30);
+    EXPECT_EQ(controller->sensitivity_x, x);
+    EXPECT_EQ(controller->sensitivity_y, y);
+    // The slider shows the look speed the player has.
+    EXPECT_EQ(find("Canvas/PausePanel/Slider/Sensivalue").get<vd::ui::Text>()->text, std::to_string(int(y * 100.0f)));
+    EXPECT_TRUE(vd::ui::tap(*vd::ui::center_of(find("Canvas/PausePanel/Cancel"))).handled);
+    frames(1);
+    const Vec3 after = turn();
+    EXPECT_NEAR(after.x, before.x, 1e-3f);
+    EXPECT_NEAR(after.y, before.y, 1e-3f);
+}
+
 TEST_F(ActionsTest, the_pause_menu_opens_and_closes_with_its_banner_and_goes_to_the_main_menu) {
     player().Cancel();  // already closed: stays closed, the ghost active
     EXPECT_FALSE(player().pmenu);
