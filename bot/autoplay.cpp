@@ -84,6 +84,10 @@ struct Autoplay::State {
 
 // Routes longer than this are worth a video: about a minute of running.
 constexpr float kLongRoute = 420.0f;
+// The letter is read only when it is this near, in m: it lies 1.2 m in front of the start.
+constexpr float kLetterReach = 15.0f;
+// Closer than this to the spot the teleport lands on, in m, another teleport would not get away.
+constexpr float kTeleportGain = 10.0f;
 
 Autoplay::Autoplay() : s_(new State) {}
 Autoplay::~Autoplay() { delete s_; }
@@ -162,7 +166,14 @@ bool Autoplay::choose_goal() {
         return true;
     };
     if (held("Weapon")) return goal("", Act::Take, "nothing");  // it would turn Use into Shoot: drop it
-    if (!s.letter_read && find("Letter")) return goal("Letter", Act::Take, "Letter");
+    if (!s.letter_read && find("Letter")) {
+        // It lies in front of the start; a teleport before it was read leaves it behind, and
+        // going back for it across the maze would cost the run.
+        if (flat_distance(find("Letter").position(), player().position()) < kLetterReach)
+            return goal("Letter", Act::Take, "Letter");
+        say("leaving the letter behind");
+        s.letter_read = true;
+    }
     const std::string item = battery_in ? "Sat key" : "Battery";
     if (held(item)) return goal("Container/Satellite", Act::Use, "the satellite");
     if (find(item)) return goal(item, Act::Take, item);
@@ -272,7 +283,10 @@ bool Autoplay::walk_to(Vec3 target, float within) {
         }
     }
     while (s.corner + 1 < s.corners.size() && flat_distance(at, s.corners[s.corner]) < 0.5f) ++s.corner;
-    const Vec3 next = s.corners.empty() ? target : s.corners[s.corner];
+    // The mesh keeps a metre from the walls, so the route can end short of an item lying against
+    // one: from its last corner, straight on to the item.
+    const bool last = !s.corners.empty() && s.corner + 1 >= s.corners.size() && flat_distance(at, s.corners[s.corner]) < 0.5f;
+    const Vec3 next = s.corners.empty() || last ? target : s.corners[s.corner];
 
     // Not getting anywhere: try a step to the side, and a new route.
     if (frame - s.progress_frame > 90) {
@@ -314,9 +328,13 @@ void Autoplay::act_in_maze() {
     if (!choose_goal()) return;  // the rescue: nothing left to do but wait
     const Goal goal = *s.goal;
 
-    // The ghost close by: away to the satellite.
+    // The ghost close by: away to the satellite, unless the teleport would land about here (the
+    // ghost would still be close, and the next video would bring the player back again).
     const Object ghost = find("Ghost_01");
-    if (ghost && flat_distance(ghost.position(), player().position()) < 7.0f && ask_for_help(0, "the ghost is close"))
+    const Object container = find("Container");
+    const Vec3 landing = container ? container.position() - Vec3(3, 0, 0) : player().position();
+    if (ghost && flat_distance(ghost.position(), player().position()) < 7.0f &&
+        flat_distance(landing, player().position()) > kTeleportGain && ask_for_help(0, "the ghost is close"))
         return;
     // Far along the corridors: have it brought, or go by teleport.
     // Measured for each new goal, and again every few seconds (a teleport or a detour changes it).
@@ -326,7 +344,10 @@ void Autoplay::act_in_maze() {
         s.far_checked_for = goal.target;
         s.far_checked = frame;
         const Object target = find(goal.target);
-        const std::string key = goal.target + "#" + std::to_string(goal.help);
+        // The satellite is visited twice, with the battery and then with the key: a teleport
+        // for the first visit must not rule one out for the second.
+        const bool battery_in = find("Container/Satellite/Battery-sat").active_self();
+        const std::string key = fmt::format("{}#{}#{}", goal.target, goal.help, battery_in ? "key" : "battery");
         const bool helped = std::find(s.helped.begin(), s.helped.end(), key) != s.helped.end();
         if (target && !helped && route_length(target.position()) > kLongRoute &&
             ask_for_help(goal.help, "too far to " + goal.story)) {
