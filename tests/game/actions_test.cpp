@@ -45,6 +45,15 @@ protected:
         o.set_position(at);
         return o;
     }
+    // A box holding `item`, standing at `at`, the loose item gone, and the player's reference to it set.
+    Object box_of(const std::string& item, Vec3 at, vd::Object NewBehaviourScript::Shared::*ref) {
+        if (Object loose = find(item)) vd::world().destroy(loose);
+        Object box = vd::world().instantiate(*vd::resources().template_("Box"), at, vd::Quat(1, 0, 0, 0));
+        box.set_name("Box-" + item);
+        box.get<BreakScript>()->go = item;
+        shared().*ref = box;
+        return box;
+    }
     void face(Object target) {
         find("RigidBodyFPSController").get<vd::input::FirstPersonController>()->face(target.position());
     }
@@ -128,12 +137,7 @@ TEST_F(ActionsTest, an_item_taken_while_it_still_moves_stays_in_the_hand_and_dro
         SCOPED_TRACE(c.item);
         Object item;
         if (std::string(c.item) == "Battery") {
-            if (Object loose = find("Battery")) vd::world().destroy(loose);
-            Object box = vd::world().instantiate(*vd::resources().template_("Box"), eye + Vec3(0, 0.3f, 1.3f),
-                                                 vd::Quat(1, 0, 0, 0));
-            box.set_name("Box-Battery");
-            box.get<BreakScript>()->go = "Battery";
-            shared().b_battery = box;
+            Object box = box_of("Battery", eye + Vec3(0, 0.3f, 1.3f), &NewBehaviourScript::Shared::b_battery);
             shared().h_axe = true;
             face(box);
             frames(1);
@@ -214,12 +218,8 @@ TEST_F(ActionsTest, use_needs_the_axe_for_a_box_and_breaks_every_box_aimed_at) {
 }
 
 TEST_F(ActionsTest, two_use_presses_in_one_frame_break_a_box_once) {
-    if (Object loose = find("Battery")) vd::world().destroy(loose);
     const Vec3 at = eye + Vec3(0, -0.4f, 1.2f);
-    Object box = vd::world().instantiate(*vd::resources().template_("Box"), at, vd::Quat(1, 0, 0, 0));
-    box.set_name("Box-Battery");
-    box.get<BreakScript>()->go = "Battery";
-    shared().b_battery = box;
+    Object box = box_of("Battery", at, &NewBehaviourScript::Shared::b_battery);
     shared().h_axe = true;
     face(box);
     frames(1);
