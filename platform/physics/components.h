@@ -9,8 +9,8 @@
 // The scene and the bodies stay in step both ways: setting an object's transform (a teleport, a
 // parent change) moves its body, kinematic bodies follow their objects every step (a velocity
 // set on one carries its object on, as the aircraft's engine does), and the step writes each
-// moved body back to its object once. Contact begins reach every
-// component of both objects after the step. A body never collides with a body of its own
+// moved dynamic body back to its object once. Contact begins reach every component of both
+// objects after the step. A body never collides with a body of its own
 // ancestors or descendants, so a held item does not push its holder.
 #include "platform/physics/physics.h"
 #include "platform/scene/component.h"
