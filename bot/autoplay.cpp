@@ -39,6 +39,17 @@ float signed_degrees(float d) {
 
 enum class Act { Take, Use };
 
+// A loose weapon that the Take button would take along with what the camera is aimed at: within
+// its reach of 2 from the player and a little wider than its aim cone (0.98).
+bool weapon_in_line() {
+    const Object weapon = find("Weapon");
+    const Object camera = find("RigidBodyFPSController/MainCamera");
+    if (!weapon || !camera || held("Weapon")) return false;
+    const Vec3 to = weapon.position() - camera.position();
+    return glm::distance(player().position(), weapon.position()) < 2.0f && glm::length(to) > 1e-5f &&
+           glm::dot(camera.forward(), glm::normalize(to)) > 0.97f;
+}
+
 }  // namespace
 
 struct Autoplay::Goal {
@@ -357,7 +368,11 @@ void Autoplay::act_in_maze() {
     }
 
     if (goal.target.empty()) {  // drop everything: look away at the sky and press Take
-        if (!aim_at(player().position() + Vec3(0, 10, 0.1f))) return;
+        // 45 degrees up, ahead: straight up is past the view's pitch limit, and the aim would
+        // never settle.
+        const Vec3 ahead = player().forward();
+        const Vec3 eye = find("RigidBodyFPSController/MainCamera").position();
+        if (!aim_at(eye + glm::normalize(Vec3(ahead.x, 0, ahead.z)) * 5.0f + Vec3(0, 5, 0))) return;
         tap("Canvas/Take");
         return;
     }
@@ -377,6 +392,13 @@ void Autoplay::act_in_maze() {
     if (!(satellite && straight <= 2.0f) && !walk_to(where, reach)) return;
 
     if (!aim_at(where)) {
+        s.aimed_frames = 0;
+        return;
+    }
+    if (goal.act == Act::Take && weapon_in_line()) {
+        // Take takes everything aimed at: the weapon too, and then it would be dropped with the
+        // item, and both taken again. A step to the side, still aiming, parts them.
+        vd::input::set_stick({s.side, 0});
         s.aimed_frames = 0;
         return;
     }

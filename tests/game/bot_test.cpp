@@ -9,6 +9,7 @@
 #include "objectives/break_script.h"
 #include "objectives/satellite_script.h"
 #include "platform/ads/ads.h"
+#include "platform/input/input.h"
 #include "platform/nav/components.h"
 #include "platform/nav/path_finder.h"
 #include "platform/ui/graphics.h"
@@ -124,6 +125,34 @@ TEST_F(BotTest, a_teleport_before_the_letter_was_read_leaves_it_behind) {
     EXPECT_TRUE(log.contains("autoplay: leaving the letter behind"));
     for (const std::string& line : log.lines()) EXPECT_EQ(line.rfind("autoplay: heading for Letter", 0), std::string::npos);
     EXPECT_TRUE(letter);  // still where it was
+}
+
+TEST_F(BotTest, the_weapon_taken_along_with_an_item_is_dropped_and_the_run_goes_on) {
+    // It turns Use into Shoot: the bot looks up, away from everything, and presses Take.
+    vd::world().destroy(find("Letter"));
+    const Vec3 at = body().position();
+    Object weapon = put("Weapon", {at.x, 0.5f, at.z + 1.2f});
+    player().weapon = weapon;
+    body().get<vd::input::FirstPersonController>()->face(weapon.position());
+    frames(1);
+    player().OnClick();
+    ASSERT_TRUE(shared().h_weapon);
+    play(300, [] { return !shared().h_weapon; });
+    EXPECT_FALSE(shared().h_weapon);
+    EXPECT_FALSE(weapon.parent());
+}
+
+TEST_F(BotTest, an_item_lying_in_line_with_the_weapon_is_taken_alone) {
+    vd::world().destroy(find("Letter"));
+    const Vec3 at = body().position();
+    player().battery = put("Battery", {at.x, 0.3f, at.z + 1.2f});
+    player().weapon = put("Weapon", {at.x, 0.3f, at.z + 1.5f});  // just behind it, as it would be taken along
+    frames(30);                                                  // both come to rest
+    vd::LogCapture log;
+    play(600, [] { return shared().h_battery; });
+    EXPECT_TRUE(shared().h_battery);
+    EXPECT_FALSE(shared().h_weapon);
+    EXPECT_EQ(log.count("autoplay: took Battery"), 1u);
 }
 
 }  // namespace
