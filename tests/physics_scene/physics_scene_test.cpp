@@ -129,8 +129,8 @@ TEST_F(PhysicsSceneTest, an_item_taken_while_it_moves_stays_in_the_hand_and_drop
         EXPECT_NEAR(battery.position().y, 0.2f, 0.05f);  // on the floor below, a little forward
         EXPECT_LT(glm::distance(Vec3(battery.position().x, 0, battery.position().z), Vec3(held.x, 0, held.z)), 1.5f);
         EXPECT_GT(battery.position().z, held.z);
-        w.destroy(player);
-        w.destroy(battery);
+        vd::world().destroy(player);
+        vd::world().destroy(battery);
         frames(1);
     }
 }
