@@ -39,6 +39,17 @@ float signed_degrees(float d) {
 
 enum class Act { Take, Use };
 
+// A loose weapon that the Take button would take along with what the camera is aimed at: within
+// its reach of 2 from the player and a little wider than its aim cone (0.98).
+bool weapon_in_line() {
+    const Object weapon = find("Weapon");
+    const Object camera = find("RigidBodyFPSController/MainCamera");
+    if (!weapon || !camera || held("Weapon")) return false;
+    const Vec3 to = weapon.position() - camera.position();
+    return glm::distance(player().position(), weapon.position()) < 2.0f && glm::length(to) > 1e-5f &&
+           glm::dot(camera.forward(), glm::normalize(to)) > 0.97f;
+}
+
 }  // namespace
 
 struct Autoplay::Goal {
@@ -84,6 +95,10 @@ struct Autoplay::State {
 
 // Routes longer than this are worth a video: about a minute of running.
 constexpr float kLongRoute = 420.0f;
+// The letter is read only when it is this near, in m: it lies 1.2 m in front of the start.
+constexpr float kLetterReach = 15.0f;
+// Closer than this to the spot the teleport lands on, in m, another teleport would not get away.
+constexpr float kTeleportGain = 10.0f;
 
 Autoplay::Autoplay() : s_(new State) {}
 Autoplay::~Autoplay() { delete s_; }
@@ -162,7 +177,14 @@ bool Autoplay::choose_goal() {
         return true;
     };
     if (held("Weapon")) return goal("", Act::Take, "nothing");  // it would turn Use into Shoot: drop it
-    if (!s.letter_read && find("Letter")) return goal("Letter", Act::Take, "Letter");
+    if (!s.letter_read && find("Letter")) {
+        // It lies in front of the start; a teleport before it was read leaves it behind, and
+        // going back for it across the maze would cost the run.
+        if (flat_distance(find("Letter").position(), player().position()) < kLetterReach)
+            return goal("Letter", Act::Take, "Letter");
+        say("leaving the letter behind");
+        s.letter_read = true;
+    }
     const std::string item = battery_in ? "Sat key" : "Battery";
     if (held(item)) return goal("Container/Satellite", Act::Use, "the satellite");
     if (find(item)) return goal(item, Act::Take, item);
@@ -272,7 +294,10 @@ bool Autoplay::walk_to(Vec3 target, float within) {
         }
     }
     while (s.corner + 1 < s.corners.size() && flat_distance(at, s.corners[s.corner]) < 0.5f) ++s.corner;
-    const Vec3 next = s.corners.empty() ? target : s.corners[s.corner];
+    // The mesh keeps a metre from the walls, so the route can end short of an item lying against
+    // one: from its last corner, straight on to the item.
+    const bool last = !s.corners.empty() && s.corner + 1 >= s.corners.size() && flat_distance(at, s.corners[s.corner]) < 0.5f;
+    const Vec3 next = s.corners.empty() || last ? target : s.corners[s.corner];
 
     // Not getting anywhere: try a step to the side, and a new route.
     if (frame - s.progress_frame > 90) {
@@ -314,9 +339,13 @@ void Autoplay::act_in_maze() {
     if (!choose_goal()) return;  // the rescue: nothing left to do but wait
     const Goal goal = *s.goal;
 
-    // The ghost close by: away to the satellite.
+    // The ghost close by: away to the satellite, unless the teleport would land about here (the
+    // ghost would still be close, and the next video would bring the player back again).
     const Object ghost = find("Ghost_01");
-    if (ghost && flat_distance(ghost.position(), player().position()) < 7.0f && ask_for_help(0, "the ghost is close"))
+    const Object container = find("Container");
+    const Vec3 landing = container ? container.position() - Vec3(3, 0, 0) : player().position();
+    if (ghost && flat_distance(ghost.position(), player().position()) < 7.0f &&
+        flat_distance(landing, player().position()) > kTeleportGain && ask_for_help(0, "the ghost is close"))
         return;
     // Far along the corridors: have it brought, or go by teleport.
     // Measured for each new goal, and again every few seconds (a teleport or a detour changes it).
@@ -326,7 +355,10 @@ void Autoplay::act_in_maze() {
         s.far_checked_for = goal.target;
         s.far_checked = frame;
         const Object target = find(goal.target);
-        const std::string key = goal.target + "#" + std::to_string(goal.help);
+        // The satellite is visited twice, with the battery and then with the key: a teleport
+        // for the first visit must not rule one out for the second.
+        const bool battery_in = find("Container/Satellite/Battery-sat").active_self();
+        const std::string key = fmt::format("{}#{}#{}", goal.target, goal.help, battery_in ? "key" : "battery");
         const bool helped = std::find(s.helped.begin(), s.helped.end(), key) != s.helped.end();
         if (target && !helped && route_length(target.position()) > kLongRoute &&
             ask_for_help(goal.help, "too far to " + goal.story)) {
@@ -336,7 +368,11 @@ void Autoplay::act_in_maze() {
     }
 
     if (goal.target.empty()) {  // drop everything: look away at the sky and press Take
-        if (!aim_at(player().position() + Vec3(0, 10, 0.1f))) return;
+        // 45 degrees up, ahead: straight up is past the view's pitch limit, and the aim would
+        // never settle.
+        const Vec3 ahead = player().forward();
+        const Vec3 eye = find("RigidBodyFPSController/MainCamera").position();
+        if (!aim_at(eye + glm::normalize(Vec3(ahead.x, 0, ahead.z)) * 5.0f + Vec3(0, 5, 0))) return;
         tap("Canvas/Take");
         return;
     }
@@ -356,6 +392,13 @@ void Autoplay::act_in_maze() {
     if (!(satellite && straight <= 2.0f) && !walk_to(where, reach)) return;
 
     if (!aim_at(where)) {
+        s.aimed_frames = 0;
+        return;
+    }
+    if (goal.act == Act::Take && weapon_in_line()) {
+        // Take takes everything aimed at: the weapon too, and then it would be dropped with the
+        // item, and both taken again. A step to the side, still aiming, parts them.
+        vd::input::set_stick({s.side, 0});
         s.aimed_frames = 0;
         return;
     }

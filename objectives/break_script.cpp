@@ -7,6 +7,9 @@
 namespace game {
 
 bool BreakScript::breakbox() {
+    // Two presses can land in one frame (a key and a click, two fingers), and the box and this
+    // component go only at the frame's end: it breaks once, and a second item never appears.
+    if (broken_) return false;
     const vd::Object box = object();
     auto item = vd::resources().template_(go);
     // Without the item's template (reported by the loader) breaking would lose the item: the
@@ -16,6 +19,7 @@ bool BreakScript::breakbox() {
     clone.set_name(go);
     if (auto* body = box.get<vd::physics::RigidBody>()) body->set_gravity(false);
     box.set_position({0, -10, 0});
+    broken_ = true;
     vd::world().destroy(this);
     return true;
 }

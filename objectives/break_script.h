@@ -14,8 +14,12 @@ public:
 
     void fields(vd::Fields& f) override { f.field("go", go); }
     // The caller destroys the box object itself, when it broke: false (and the box left whole)
-    // when the item's template cannot be loaded, so that no item is lost.
+    // when the item's template cannot be loaded, so that no item is lost; false also for a box
+    // already broken in this frame, which has nothing more to give.
     bool breakbox();
+
+private:
+    bool broken_ = false;
 };
 
 }  // namespace game

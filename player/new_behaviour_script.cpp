@@ -139,6 +139,13 @@ void NewBehaviourScript::start() {
     s.cancelbutton = find("Canvas/PausePanel/Cancel");
     wire(s.cancelbutton, &NewBehaviourScript::Cancel);
     s.sensivalue = find("Canvas/PausePanel/Slider/Sensivalue").get<vd::ui::Text>();
+    // The slider starts at the look speed the player has (its vertical sensitivity), and the
+    // menu changes that speed only once the slider moves: opening and closing the menu leaves
+    // it as it was.
+    if (auto* slider = s.slider.get<vd::ui::Slider>()) {
+        if (auto* fpc = s.player.get<vd::input::FirstPersonController>()) slider->set_value(fpc->sensitivity_y);
+        applied_look = slider->value();
+    }
     rewardbutton1 = find("Canvas/RewardButton");
     wire(rewardbutton1, &NewBehaviourScript::Reward);
     rewardbutton2 = find("Canvas/PausePanel/Reward");
@@ -198,9 +205,11 @@ void NewBehaviourScript::update() {
     Shared& s = shared;
     if (pmenu) {
         if (auto* slider = s.slider.get<vd::ui::Slider>()) {
-            if (auto* fpc = s.player.get<vd::input::FirstPersonController>()) {
+            auto* fpc = s.player.get<vd::input::FirstPersonController>();
+            if (fpc && slider->value() != applied_look) {
                 fpc->sensitivity_x = slider->value() + 0.1f;
                 fpc->sensitivity_y = slider->value();
+                applied_look = slider->value();
             }
             if (auto* label = s.sensivalue.get()) label->text = std::to_string(int(slider->value() * 100.0f));
         }
@@ -218,7 +227,9 @@ void NewBehaviourScript::update() {
             s.ghost.set_active(false);
             play(s.audio.get(), "Amb_Burn");
         }
-        if (Timestamp() - deadtime > 60) {
+        // Not while the game is paused (the pause menu, or the wait for a rewarded video, which
+        // opens it): the ghost would land next to a player who cannot move, and catch them.
+        if (Timestamp() - deadtime > 60 && !pmenu) {
             s.ghost.set_active(true);
             Message("Vardenhal reappears!");
             if (auto* g = s.ghost.get<GhostController>()) g->Teleport();

@@ -54,6 +54,7 @@ public:
     std::int64_t deadtime = 0;
     vd::ads::Banner bannerView;
     vd::Object adManager;
+    float applied_look = 0;  // the slider value whose look speed the controller has
 
     void fields(vd::Fields& f) override;
     bool frame_steps() const override { return true; }

@@ -237,9 +237,16 @@ void PhysicsSystem::build_pending() {
 
 void PhysicsSystem::step(float) {
     build_pending();
-    // Kinematic bodies follow their objects when something else moved them (a held item goes
-    // where its holder's hand is, an agent walks the ghost); one moved by its own velocity (the
-    // aircraft) is where its object is and keeps going.
+    // Kinematic bodies follow their objects only: a held item goes where its holder's hand is,
+    // an agent walks the ghost. A velocity set on one (the aircraft's engine) carries its object,
+    // and with it what rides it, before any body follows; a body left to move by itself would
+    // wander off its object, and write that back.
+    const float dt = world_->time_step();
+    for (RigidBody* r : impl_->kinematic) {
+        const Vec3 v = world_->velocity(r->body_);
+        const Object o = r->object();
+        if (v != Vec3(0)) vd::world().place(o.id(), o.position() + v * dt, o.rotation());
+    }
     for (RigidBody* r : impl_->kinematic) {
         const Object o = r->object();
         const Vec3 target = o.position() + o.rotation() * r->center_;
@@ -251,7 +258,7 @@ void PhysicsSystem::step(float) {
     for (const Move& m : world_->moves()) {
         const ObjectId id = decode(m.user);
         auto* n = vd::world().node(id);
-        if (!n) continue;
+        if (!n || world_->type(m.body) != Type::Dynamic) continue;
         Object o(id);
         RigidBody* r = o.get<RigidBody>();
         const Vec3 center = r ? r->center_ : Vec3(0);
@@ -271,6 +278,15 @@ void PhysicsSystem::step(float) {
         deliver(b, a);
     }
     stats_ = world_->stats();
+}
+
+void PhysicsSystem::retype(RigidBody& r) {
+    std::erase(impl_->kinematic, &r);
+    if (r.epoch_ != epoch_ || !r.body_ || !world_->set_type(r.body_, r.kinematic_ ? Type::Kinematic : Type::Dynamic)) {
+        refresh(r.object());  // no body yet: it is built of the new kind
+        return;
+    }
+    if (r.kinematic_) impl_->kinematic.push_back(&r);
 }
 
 void PhysicsSystem::moved(Object object) {
@@ -355,7 +371,11 @@ void RigidBody::set_gravity(bool on) {
 void RigidBody::set_kinematic(bool on) {
     if (kinematic_ == on) return;
     kinematic_ = on;
-    if (auto* s = system(); s && live()) s->refresh(object());
+    // The body changes kind at once and at rest: an item taken while it still falls or slides
+    // must not keep that speed in the hand, and a velocity set right after the switch (a drop's
+    // push) is the new body's.
+    pending_velocity_ = Vec3(0);
+    if (auto* s = system(); s && live()) s->retype(*this);
 }
 
 void RigidBody::walk(Vec3 v) {

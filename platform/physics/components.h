@@ -7,9 +7,10 @@
 //                  (moved by its object, a held item, the aircraft)
 //
 // The scene and the bodies stay in step both ways: setting an object's transform (a teleport, a
-// parent change) moves its body, kinematic bodies follow their objects every step, and the
-// step writes each moved dynamic body back to its object once. Contact begins reach every
-// component of both objects after the step. A body never collides with a body of its own
+// parent change) moves its body, kinematic bodies follow their objects every step (a velocity
+// set on one carries its object on, as the aircraft's engine does), and the step writes each
+// moved dynamic body back to its object once. Contact begins reach every component of both
+// objects after the step. A body never collides with a body of its own
 // ancestors or descendants, so a held item does not push its holder.
 #include "platform/physics/physics.h"
 #include "platform/scene/component.h"
@@ -97,6 +98,7 @@ public:
     bool use_gravity() const { return gravity_; }
     void set_gravity(bool on);
     bool kinematic() const { return kinematic_; }
+    // At once, and the body starts its new kind at rest (no velocity, linear or angular).
     void set_kinematic(bool on);
     // The character's stick: horizontal velocity set, vertical kept (gravity or a lift goes on).
     void walk(Vec3 velocity);
@@ -137,6 +139,7 @@ public:
 
     // Used by the components.
     void refresh(Object object);  // rebuild its bodies before the next step
+    void retype(RigidBody& body);  // dynamic or kinematic as the component says, at rest
     void moved(Object object);
     void drop(Collider& collider);
     void drop(RigidBody& body);

@@ -213,6 +213,7 @@ public:
     // Exactly one step of WorldDef::time_step; refused (does nothing) from inside a step.
     void step();
     bool stepping() const;
+    float time_step() const;  // s
     // Valid until the next step.
     std::span<const Move> moves() const;
     std::span<const Contact> contact_begins() const;

@@ -262,6 +262,8 @@ void World::step() {
 
 bool World::stepping() const { return impl_->locked; }
 
+float World::time_step() const { return impl_->def.time_step; }
+
 std::span<const Move> World::moves() const { return impl_->moves; }
 
 std::span<const Contact> World::contact_begins() const { return impl_->begins; }

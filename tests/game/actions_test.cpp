@@ -45,6 +45,15 @@ protected:
         o.set_position(at);
         return o;
     }
+    // A box holding `item`, standing at `at`, the loose item gone, and the player's reference to it set.
+    Object box_of(const std::string& item, Vec3 at, vd::Object NewBehaviourScript::Shared::*ref) {
+        if (Object loose = find(item)) vd::world().destroy(loose);
+        Object box = vd::world().instantiate(*vd::resources().template_("Box"), at, vd::Quat(1, 0, 0, 0));
+        box.set_name("Box-" + item);
+        box.get<BreakScript>()->go = item;
+        shared().*ref = box;
+        return box;
+    }
     void face(Object target) {
         find("RigidBodyFPSController").get<vd::input::FirstPersonController>()->face(target.position());
     }
@@ -116,6 +125,54 @@ TEST_F(ActionsTest, one_press_drops_what_is_held_and_takes_everything_aimed_at) 
     EXPECT_NEAR(body->velocity().x, 0.0f, 0.05f);
 }
 
+TEST_F(ActionsTest, an_item_taken_while_it_still_moves_stays_in_the_hand_and_drops_at_the_player) {
+    find("Letter").set_position({100, 0.1f, 100});
+    // The battery falls out of its box as it breaks; the axe still slides from its drop.
+    struct Case {
+        const char* item;
+        Vec3 held;
+        int frames_moving;
+    } cases[] = {{"Battery", {1, -0.5f, 1}, 7}, {"Axe", {1, 0, 1}, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        Object item;
+        if (std::string(c.item) == "Battery") {
+            Object box = box_of("Battery", eye + Vec3(0, 0.3f, 1.3f), &NewBehaviourScript::Shared::b_battery);
+            shared().h_axe = true;
+            face(box);
+            frames(1);
+            player().OnClick2();
+            shared().h_axe = false;
+            item = player().battery;
+        } else {
+            item = bring("Axe", eye + Vec3(0, -0.5f, 1.2f));
+            face(item);
+            frames(1);
+            player().OnClick();  // taken
+            frames(1);
+            player().OnClick();  // and dropped: it moves off at 2 units/s
+        }
+        ASSERT_TRUE(item);
+        frames(c.frames_moving);
+        auto* body = item.get<vd::physics::RigidBody>();
+        ASSERT_GT(glm::length(body->velocity()), 0.3f) << "still moving when taken";
+        face(item);
+        frames(1);
+        player().OnClick();
+        ASSERT_EQ(item.parent(), find("RigidBodyFPSController"));
+
+        frames(300);  // five seconds standing still
+        EXPECT_LT(glm::distance(item.local_position(), c.held), 1e-3f);
+        player().OnClick();  // drop: it lands at the player's feet, on the maze's floor
+        frames(240);
+        EXPECT_FALSE(item.parent());
+        EXPECT_GT(item.position().y, 0.0f);
+        EXPECT_LT(item.position().y, 1.0f);
+        EXPECT_LT(glm::distance(item.position(), find("RigidBodyFPSController").position()), 3.0f);
+        item.set_position({100, 0.1f, 110});  // out of the next case's way
+    }
+}
+
 TEST_F(ActionsTest, the_letter_shows_its_text_while_held) {
     Object letter = find("Letter");
     face(letter);
@@ -158,6 +215,29 @@ TEST_F(ActionsTest, use_needs_the_axe_for_a_box_and_breaks_every_box_aimed_at) {
     ASSERT_TRUE(player().boussole);
     EXPECT_EQ(player().boussole.name(), "Compass");
     EXPECT_EQ(player().boussole, find("Compass"));
+}
+
+TEST_F(ActionsTest, two_use_presses_in_one_frame_break_a_box_once) {
+    const Vec3 at = eye + Vec3(0, -0.4f, 1.2f);
+    Object box = box_of("Battery", at, &NewBehaviourScript::Shared::b_battery);
+    shared().h_axe = true;
+    face(box);
+    frames(1);
+    ASSERT_TRUE(find("Canvas/Use").active_self());
+    const auto use = vd::ui::center_of(find("Canvas/Use"));
+    ASSERT_TRUE(use);
+    vd::ui::queue_tap(*use);  // F and a click, or two fingers, in the same frame
+    vd::ui::queue_tap(*use);
+    frames(1);
+    EXPECT_FALSE(box);
+    int batteries = 0;
+    for (Object root : vd::world().roots()) batteries += root.name() == "Battery";
+    EXPECT_EQ(batteries, 1);
+    ASSERT_TRUE(player().battery);
+    EXPECT_EQ(player().battery, find("Battery"));
+    frames(60);  // it lies where the box stood, within reach
+    EXPECT_GT(player().battery.position().y, 0.0f);
+    EXPECT_LT(glm::distance(player().battery.position(), at), 1.0f);
 }
 
 TEST_F(ActionsTest, the_satellite_takes_the_battery_then_the_key_and_calls_once) {
@@ -314,6 +394,36 @@ TEST_F(ActionsTest, the_aircraft_stops_at_a_gap_of_5_cruises_at_149_and_the_view
     EXPECT_FALSE(turned_early);
     EXPECT_TRUE(turned);
     EXPECT_EQ(vd::world().scene_name(), "main");
+}
+
+TEST_F(ActionsTest, opening_and_cancelling_the_pause_menu_leaves_the_look_speed_as_it_was) {
+    Object body = find("RigidBodyFPSController");
+    Object camera = find("RigidBodyFPSController/MainCamera");
+    auto* controller = body.get<vd::input::FirstPersonController>();
+    // How far a drag of 10 degrees right and 10 up turns the view, in degrees.
+    auto turn = [&] {
+        const float yaw = body.euler_angles().y, pitch = controller->pitch();
+        vd::input::add_look({10, 10});
+        frames(1);
+        const float yawed = vd::wrap_degrees(body.euler_angles().y - yaw + 180.0f) - 180.0f;
+        return Vec3(std::abs(yawed), std::abs(controller->pitch() - pitch), 0);
+    };
+    camera.set_local_euler_angles({20, 0, 0});  // room to look up
+    const Vec3 before = turn();
+    ASSERT_GT(before.x, 1.0f);
+    const float x = controller->sensitivity_x, y = controller->sensitivity_y;
+
+    EXPECT_TRUE(vd::ui::tap(*vd::ui::center_of(find("Canvas/Pause"))).handled);
+    frames(30);
+    EXPECT_EQ(controller->sensitivity_x, x);
+    EXPECT_EQ(controller->sensitivity_y, y);
+    // The slider shows the look speed the player has.
+    EXPECT_EQ(find("Canvas/PausePanel/Slider/Sensivalue").get<vd::ui::Text>()->text, std::to_string(int(y * 100.0f)));
+    EXPECT_TRUE(vd::ui::tap(*vd::ui::center_of(find("Canvas/PausePanel/Cancel"))).handled);
+    frames(1);
+    const Vec3 after = turn();
+    EXPECT_NEAR(after.x, before.x, 1e-3f);
+    EXPECT_NEAR(after.y, before.y, 1e-3f);
 }
 
 TEST_F(ActionsTest, the_pause_menu_opens_and_closes_with_its_banner_and_goes_to_the_main_menu) {

@@ -5,6 +5,7 @@
 #include "platform/core/random.h"
 #include "platform/nav/components.h"
 #include "platform/render/components.h"
+#include "platform/ui/graphics.h"
 
 namespace game {
 namespace {
@@ -141,6 +142,32 @@ TEST_F(GhostTest, a_bullet_drives_it_off_for_a_minute) {
     EXPECT_TRUE(ghost().active_self());
     EXPECT_FALSE(player().deadghost);
     EXPECT_EQ(find("Canvas/Message2").get<vd::ui::Text>()->text, "Vardenhal reappears!");
+}
+
+TEST_F(GhostTest, the_minute_away_ends_only_once_the_game_is_no_longer_paused) {
+    // Paused by the pause button, or by the wait for a rewarded video, which opens the menu.
+    for (const bool by_video : {false, true}) {
+        SCOPED_TRACE(by_video ? "waiting for a video" : "pause menu");
+        set_clock(by_video ? 5000 : 3000);
+        hold_ghost_at(30);
+        controller().on_contact_begin(vd::world().create("Bullet(Clone)"));
+        frames(1);
+        ASSERT_FALSE(ghost().active_self());
+        by_video ? player().Reward() : player().HideAndShowMenu();
+        ASSERT_TRUE(player().pmenu);
+        set_clock(player().deadtime + 90);
+        frames(5);
+        EXPECT_TRUE(player().deadghost);
+        EXPECT_FALSE(find("Ghost_01"));
+        EXPECT_NE(find("Canvas/Message2").get<vd::ui::Text>()->text, "Vardenhal reappears!");
+        player().Cancel();
+        frames(1);  // the first frame the game runs again
+        EXPECT_FALSE(player().deadghost);
+        ASSERT_TRUE(find("Ghost_01"));
+        EXPECT_EQ(find("Canvas/Message2").get<vd::ui::Text>()->text, "Vardenhal reappears!");
+        if (auto* block = find("Canvas/Block").get<vd::ui::Image>()) block->hit_test = false;
+        frames(1);
+    }
 }
 
 }  // namespace

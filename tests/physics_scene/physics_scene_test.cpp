@@ -82,6 +82,59 @@ TEST_F(PhysicsSceneTest, a_kinematic_item_follows_its_holder_and_does_not_push_i
     EXPECT_LT(glm::distance(body, axe.position()), 0.05f);
 }
 
+TEST_F(PhysicsSceneTest, an_item_taken_while_it_moves_stays_in_the_hand_and_drops_where_it_was_held) {
+    // Taken still falling out of its broken box, just after a drop's push, and tumbling along
+    // the floor: none of that motion may follow it into the hand.
+    struct Case {
+        const char* what;
+        Vec3 start, velocity;
+        int frames_before;
+    } cases[] = {
+        {"falling from its box", {3, 1.2f, 3}, {0, 0, 0}, 7},
+        {"just dropped", {3, 1.0f, 3}, {0, 0, 2}, 3},
+        {"tumbling", {3, 0.6f, 3}, {6, 0, -4}, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Object player = item("Player", {0, 1, 0}, {0.8f, 1.8f, 0.8f});
+        player.get<RigidBody>()->lock_rotation = true;
+        Object battery = item("Battery", c.start);
+        frames(1);
+        auto* body = battery.get<RigidBody>();
+        body->set_velocity(c.velocity);
+        frames(c.frames_before);
+        ASSERT_GT(glm::length(body->velocity()), 0.1f) << "taken while it moves";
+
+        battery.set_parent(player, true);
+        body->set_gravity(false);
+        body->set_kinematic(true);
+        battery.set_local_position({1, -0.5f, 1});
+        battery.set_local_euler_angles({-70, 90, 90});
+        const Quat turned = battery.local_rotation();
+        EXPECT_EQ(body->velocity(), Vec3(0));
+        frames(300);  // five seconds standing still
+        EXPECT_LT(glm::distance(battery.local_position(), Vec3(1, -0.5f, 1)), 1e-3f);
+        EXPECT_GT(std::abs(glm::dot(battery.local_rotation(), turned)), 0.99999f);
+        EXPECT_LT(glm::distance(system()->world().transform(body->body()).position, battery.position()), 1e-3f);
+        player.set_position({20, 1, 20});  // and carried along
+        frames(60);
+        EXPECT_LT(glm::distance(battery.position(), player.position() + Vec3(1, -0.5f, 1)), 0.01f);
+
+        const Vec3 held = battery.position();
+        battery.set_parent({}, true);
+        body->set_gravity(true);
+        body->set_kinematic(false);
+        body->set_velocity({0, 0, 2});
+        frames(240);
+        EXPECT_NEAR(battery.position().y, 0.2f, 0.05f);  // on the floor below, a little forward
+        EXPECT_LT(glm::distance(Vec3(battery.position().x, 0, battery.position().z), Vec3(held.x, 0, held.z)), 1.5f);
+        EXPECT_GT(battery.position().z, held.z);
+        vd::world().destroy(player);
+        vd::world().destroy(battery);
+        frames(1);
+    }
+}
+
 TEST_F(PhysicsSceneTest, a_bullet_contact_reaches_both_objects_once) {
     Object ghost = w.create("Ghost_01");
     ghost.set_position({0, 1, 20});

@@ -337,6 +337,8 @@ TEST_F(PlayControlsTest, DraggingThePauseSliderMovesItsKnobAndNotTheView) {
     run_frame();
     ASSERT_FALSE(window().pointer_captured());
     auto* slider = world().find("Canvas/PausePanel/Slider").get<ui::Slider>();
+    slider->set_value(0.5f);  // from the middle of the bar (it opens at the player's look speed)
+    run_frame();
     const ui::Box bar = *ui::box_of(slider->object());
     const float facing = yaw(), pitch = player().get<input::FirstPersonController>()->pitch();
     const Vec2 knob = {bar.min.x + bar.size().x * slider->fraction(), bar.center().y};
