@@ -42,7 +42,7 @@ struct Slot {
     bool ccd = true;
     Type type = Type::Static;
     float mass = 1.0f;
-    float inner_radius = 0.0f;  // units
+    float inner_radius = 0.0f;  // units; of one wall, for a wall set
     std::uint32_t layer = 1;
     std::uint32_t mask = all_layers;
     std::uint64_t user = 0;
@@ -79,9 +79,14 @@ struct Touch {
 // instead of sinking into it: a character walking at up to 9 units/s (0.15 a step).
 constexpr btScalar contact_reach = 0.15f;
 
+// The same gap is also how close a new contact point must come to a kept one to replace it: a
+// pair reaches no farther than the inner radius of its smaller collider, so that the corners of a
+// box narrower than the reach stay points of their own. Merged into one line of points, they
+// let a key or a rod roll over and sink into the floor. Fast small bodies are swept instead.
 struct Dispatcher : btCollisionDispatcher {
     using btCollisionDispatcher::btCollisionDispatcher;
     btPersistentManifold* getNewManifold(const btCollisionObject* a, const btCollisionObject* b) override;
+    const World::Impl* impl = nullptr;
 };
 
 struct World::Impl {

@@ -55,6 +55,7 @@ BodyId World::create_walls(const WallsDef& def) {
     slot.gravity = false;
     slot.layer = def.layer;
     slot.mask = def.mask;
+    slot.inner_radius = std::min({def.half_extents.x, def.half_extents.y, def.half_extents.z});
 
     auto set = std::make_unique<WallSet>();
     set->box = std::make_unique<WallBox>(to_bt(def.half_extents));

@@ -59,12 +59,17 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy
 
 btPersistentManifold* Dispatcher::getNewManifold(const btCollisionObject* a, const btCollisionObject* b) {
     btPersistentManifold* manifold = btCollisionDispatcher::getNewManifold(a, b);
-    manifold->setContactBreakingThreshold(std::max(manifold->getContactBreakingThreshold(), contact_reach));
+    const auto inner = [&](const btCollisionObject* object) {
+        return impl->slots[static_cast<std::size_t>(object->getUserIndex())].inner_radius;
+    };
+    const btScalar reach = std::min({contact_reach, btScalar(inner(a)), btScalar(inner(b))});
+    manifold->setContactBreakingThreshold(std::max(manifold->getContactBreakingThreshold(), reach));
     return manifold;
 }
 
 World::Impl::Impl(const WorldDef& d) : def(d) {
     pair_filter.impl = this;
+    dispatcher.impl = this;
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pair_filter);
     world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver,
                                                       &configuration);

@@ -35,6 +35,45 @@ TEST(Body, DroppedItemFallsComesToRestOnTheFloorAndStopsReportingMoves) {
     EXPECT_TRUE(world.moves().empty()) << "a body at rest is not reported";
 }
 
+TEST(Body, ThinAndNarrowBoxesDroppedOnTheFloorRestOnItLevel) {
+    // Items as small as keys and letters: a narrow side shorter than the contact reach must not
+    // leave the box standing on one line of contact points, where it rolls over and sinks.
+    struct Case {
+        glm::vec3 half;
+        float drop;  // gap under the box when it lets go, units
+        float mass;
+        float yaw = 0.0f;  // degrees about y
+    };
+    const Case cases[] = {
+        {{0.05f, 0.025f, 0.15f}, 0.005f, 0.1f},  // the satellite key
+        {{0.05f, 0.025f, 0.15f}, 1.0f, 0.1f, 30.0f},
+        {{0.05f, 0.05f, 0.15f}, 0.005f, 0.1f},
+        {{0.1f, 0.025f, 0.15f}, 0.005f, 0.1f},
+        {{0.15f, 0.01f, 0.2f}, 0.2f, 0.05f},    // a letter
+        {{0.03f, 0.03f, 0.3f}, 0.3f, 0.2f},     // a rod
+        {{0.04f, 0.02f, 0.04f}, 0.1f, 0.02f},   // a coin-sized box
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "half extents " << c.half.x << " " << c.half.y << " "
+                                        << c.half.z << ", dropped from " << c.drop
+                                        << ", turned " << c.yaw);
+        World world;
+        add_floor(world);
+        BodyDef def;
+        def.shape = Shape::box(c.half);
+        def.position = {3.0f, c.half.y + c.drop, -2.0f};
+        def.mass = c.mass;
+        def.rotation = glm::angleAxis(glm::radians(c.yaw), glm::vec3(0, 1, 0));
+        const BodyId box = world.create(def);
+        run(world, 5 * 60);
+        const Pose pose = world.transform(box);
+        EXPECT_NEAR(pose.position.y, c.half.y, 0.003f);
+        const glm::vec3 up = pose.rotation * glm::vec3(0, 1, 0);
+        EXPECT_GT(up.y, std::cos(glm::radians(2.0f))) << "it tipped over";
+        EXPECT_LT(glm::length(world.velocity(box)), 0.01f);
+    }
+}
+
 TEST(Body, GravityOffAndAVelocityLiftAStandingCharacterSteadily) {
     for (const bool walking : {false, true}) {
         for (const float lift : {0.5f, 3.0f}) {
