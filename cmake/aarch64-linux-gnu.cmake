@@ -15,5 +15,9 @@ set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
 
-# -L: the ARM dynamic loader and C library of the cross toolchain.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+# -L /: the ARM dynamic loader of the :arm64 C library (libc6:arm64, /lib/ld-linux-aarch64.so.1),
+# the same build as the libc.so.6 it loads from /lib/aarch64-linux-gnu. The cross toolchain's
+# own loader under /usr/aarch64-linux-gnu is another point release of glibc: it would load that
+# same libc.so.6 too, and with a loader and a C library that do not match, the first
+# pthread_create never returns.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /)
