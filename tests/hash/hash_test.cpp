@@ -4,20 +4,16 @@
 // scripts/record-hashes records them again (on x86-64 only).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/game.h"
 #include "bot/autoplay.h"
-#include "platform/ads/ads.h"
 #include "platform/app/console.h"
 #include "platform/app/frame.h"
-#include "platform/core/task_queue.h"
 #include "platform/scene/world.h"
 
 namespace {
@@ -43,20 +39,8 @@ void open(const char* scene) {
     vd::world().run_starts();
 }
 
-// Answers from the ad network arrive from its thread: each frame waits until every answer sent
-// has been handed to the main thread, so a slow machine (or an emulator) sees them on the same
-// frame as a fast one.
-void settle_ads() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (vd::ads::pending() > vd::main_tasks().size() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-}
-
 void frames(long n) {
-    for (long i = 0; i < n; ++i) {
-        settle_ads();
-        vd::run_frame();
-    }
+    for (long i = 0; i < n; ++i) vd::run_frame();
 }
 
 Run play_maze() {
@@ -72,8 +56,7 @@ Run play_maze() {
     return run;
 }
 
-// The console script, with the state hashed after every `frames` line (its frames run here, so
-// that each waits for the ad network as above).
+// The console script, with the state hashed after every `frames` line.
 Run play_script(const std::string& file, std::uint64_t seed) {
     game::start_automated(seed);
     open("SampleScene");
