@@ -17,6 +17,7 @@
 #include <random>
 
 #include "app/game.h"
+#include "app/window_play.h"
 #include "app/options.h"
 #include "bot/autoplay.h"
 #include "platform/ads/ads.h"
@@ -57,23 +58,6 @@ struct Args {
 };
 
 using json = nlohmann::json;
-
-// The window's handlers: Escape, and the focus going and coming back. A journal notes each call.
-// The keys pause only where the pause button is shown (not during the rescue flight).
-bool pausable() { return vd::world().find(vd::window::kPauseButton).active_in_scene(); }
-
-void on_pause() {
-    vd::journal::note({{"window", "pause"}});
-    if (auto* player = game::NewBehaviourScript::current(); player && pausable()) player->HideAndShowMenu();
-}
-
-void on_focus(bool focused) {
-    vd::journal::note({{"window", focused ? "focus" : "blur"}});
-    // Away from the game: the pause menu opens and the sound goes quiet until it is back.
-    vd::audio::set_muted(!focused);
-    auto* player = game::NewBehaviourScript::current();
-    if (!focused && player && player->enabled() && !player->pmenu && pausable()) player->HideAndShowMenu();
-}
 
 std::string state_hash() { return vd::console().execute("hash").value_or(json::object()).value("hash", ""); }
 
@@ -311,7 +295,7 @@ int windowed(const Args& a) {
         bot = std::make_unique<game::Autoplay>();
         set_prologue(bot.get(), true);
     }
-    const bool shown = vd::window::run_windowed(options, on_pause, on_focus);
+    const bool shown = vd::window::run_windowed(options, game::on_pause, game::on_focus);
     vd::set_frame_prologue({});
     if (bot) fmt::print("autoplay: outcome {}\n", outcome_name(bot->result().outcome));
     if (shown) finish_recording(a);
@@ -387,9 +371,9 @@ int replay(const Args& a) {
                                      const json& handler = e->value("window", json());
                                      const std::string w = handler.is_string() ? handler.get<std::string>() : "";
                                      if (w == "pause")
-                                         on_pause();
+                                         game::on_pause();
                                      else if (w == "focus" || w == "blur")
-                                         on_focus(w == "focus");
+                                         game::on_focus(w == "focus");
                                      else if (!controls.replay(*e))
                                          vd::log("replay: skipped an input it does not know: {}", e->dump());
                                  }
