@@ -6,6 +6,7 @@
 #include "platform/app/console.h"
 #include "platform/app/process.h"
 #include "platform/scene/resources.h"
+#include "tests/temp_path.h"
 
 namespace vd::ads {
 namespace {
@@ -74,7 +75,7 @@ TEST_F(AdsSettingsTest, the_shipped_settings_file_names_every_ad_unit_and_a_new_
 }
 
 TEST_F(AdsSettingsTest, a_bad_settings_file_is_refused_with_the_file_and_the_field) {
-    const std::string path = ::testing::TempDir() + "ads_settings.json";
+    const std::string path = vd::tests::temp_path("ads_settings.json").string();
     const struct {
         const char* text;
         const char* message;

@@ -14,6 +14,7 @@
 #include "platform/render/font.h"
 #include "platform/render/picture.h"
 #include "platform/scene/resources.h"
+#include "tests/temp_path.h"
 
 namespace vd {
 namespace {
@@ -70,7 +71,7 @@ TEST(Files, every_kind_of_content_reads_whole_and_its_reader_understands_it) {
 }
 
 TEST(Files, a_missing_file_or_a_folder_is_an_error_and_an_empty_file_is_empty) {
-    const fs::path dir = fs::path(::testing::TempDir()) / "vardenhal-files";
+    const fs::path dir = vd::tests::temp_path("files");
     fs::create_directories(dir);
     std::ofstream(dir / "empty").close();
     std::string error;

@@ -8,6 +8,7 @@
 #include "platform/app/console.h"
 #include "platform/scene/loader.h"
 #include "platform/scene/resources.h"
+#include "tests/temp_path.h"
 
 namespace game::test {
 namespace {
@@ -94,7 +95,7 @@ TEST_F(ContentTest, refuses_well_formed_values_out_of_their_range_naming_the_fie
 }
 
 TEST_F(ContentTest, a_template_a_run_cannot_be_won_without_keeps_the_maze_from_opening_with_one_line_naming_its_file) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vardenhal-needs";
+    const std::filesystem::path dir = vd::tests::temp_path("needs");
     struct Case {
         const char* name;
         const char* content;  // null: the file is missing

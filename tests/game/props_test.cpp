@@ -12,6 +12,7 @@
 #include "platform/core/log.h"
 #include "platform/scene/resources.h"
 #include "platform/ui/graphics.h"
+#include "tests/temp_path.h"
 
 namespace game {
 namespace {
@@ -44,7 +45,7 @@ TEST_F(PropsTest, breaking_a_box_leaves_the_item_under_its_plain_name_where_the_
 
 TEST_F(PropsTest, a_damaged_template_loses_no_item) {
     // A content folder whose box and battery templates are damaged.
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vardenhal-damaged";
+    const std::filesystem::path dir = vd::tests::temp_path("damaged");
     std::filesystem::remove_all(dir);
     std::filesystem::copy(VD_CONTENT_DIR, dir, std::filesystem::copy_options::recursive);
     std::ofstream(dir / "templates" / "Box.json") << "{\"template\": \"Box\", \"object\": ";

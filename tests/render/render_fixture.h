@@ -16,6 +16,7 @@
 #include "platform/scene/world.h"
 #include "platform/ui/layout.h"
 #include "platform/window/display.h"
+#include "tests/temp_path.h"
 
 namespace vd::test {
 
@@ -70,7 +71,7 @@ protected:
     // The frame drawn now, as a PNG round trip (top row first).
     static render::Picture shot(const std::string& name) {
         renderer().draw();
-        const std::string path = ::testing::TempDir() + name + ".png";
+        const std::string path = vd::tests::temp_path(name + ".png").string();
         std::string error;
         EXPECT_TRUE(renderer().screenshot(path, error)) << error;
         auto p = render::read_picture(path, error);

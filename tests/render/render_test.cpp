@@ -12,6 +12,7 @@
 #include "platform/ui/graphics.h"
 #include "platform/ui/layout.h"
 #include "tests/render/render_fixture.h"
+#include "tests/temp_path.h"
 
 namespace vd::test {
 namespace {
@@ -205,7 +206,7 @@ TEST_F(RenderTest, TheScreenshotCommandAnswersWithTheFile) {
     box("Red", {0, 0, 3}, {1, 0, 0, 1});
     render::install_console();
     run_frame();
-    const std::string path = ::testing::TempDir() + "console-shot.png";
+    const std::string path = vd::tests::temp_path("console-shot.png").string();
     std::remove(path.c_str());
     auto answer = console().execute("screenshot " + path);
     ASSERT_TRUE(answer);
@@ -231,7 +232,7 @@ TEST_F(RenderTest, AFreshRendererDrawsBeforeItsFirstScreenshot) {
     render::install_console();
     camera();
     box("Red", {0, 0, 3}, {1, 0, 0, 1});
-    auto answer = console().execute("screenshot " + ::testing::TempDir() + "fresh.png");
+    auto answer = console().execute("screenshot " + vd::tests::temp_path("fresh.png").string());
     ASSERT_TRUE(answer && answer->contains("width")) << answer->dump();
     EXPECT_EQ((*answer)["width"], 64);
     EXPECT_TRUE(fresh->renderer().drawn());

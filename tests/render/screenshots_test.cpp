@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/render/screenshots.h"
+#include "tests/temp_path.h"
 
 namespace vd::render {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(Screenshots, shots_in_one_second_are_all_kept_and_an_existing_file_is_never_replaced) {
-    const fs::path dir = fs::path(::testing::TempDir()) / "vardenhal-shots";
+    const fs::path dir = vd::tests::temp_path("shots");
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::time_t taken = 1'700'000'000;

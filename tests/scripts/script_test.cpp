@@ -1,5 +1,6 @@
 // Whole runs played through the executable's console.
 #include <gtest/gtest.h>
+#include "tests/temp_path.h"
 
 #include <array>
 #include <cstdio>
@@ -145,7 +146,7 @@ TEST(BadInput, a_missing_or_damaged_scene_is_named_and_the_game_exits_cleanly) {
     for (const auto& line : missing.raw) named |= line.find("cannot open scene \"Nowhere\"") != std::string::npos;
     EXPECT_TRUE(named);
 
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vardenhal-bad-menu";
+    const std::filesystem::path dir = vd::tests::temp_path("bad-menu");
     std::filesystem::remove_all(dir);
     std::filesystem::copy(VD_CONTENT_DIR, dir, std::filesystem::copy_options::recursive);
     std::ofstream(dir / "scenes" / "main.json") << "{\"scene\": \"main\", \"objects\": [{\"name\": 3}]}";
@@ -191,7 +192,7 @@ TEST(BadInput, numbers_out_of_range_on_the_command_line_are_refused_with_the_opt
 }
 
 TEST(BadInput, a_script_asked_for_with_no_display_runs_headless_and_says_so) {
-    const std::filesystem::path script = std::filesystem::temp_directory_path() / "vardenhal-no-display.txt";
+    const std::filesystem::path script = vd::tests::temp_path("no-display.txt");
     std::ofstream(script) << "frames 3\nscene\nquit\n";
     // SDL finds no X server to talk to: the window cannot open.
     const Played run = run_game("--scene SampleScene --script " + script.string(),
@@ -230,7 +231,7 @@ TEST(Scripts, the_same_seed_and_script_replay_the_same_story_and_state) {
 namespace {
 
 std::string temp_file(const std::string& name, const std::string& text = {}) {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+    const std::filesystem::path path = vd::tests::temp_path(name);
     if (!text.empty()) std::ofstream(path) << text;
     return path.string();
 }
@@ -329,7 +330,7 @@ TEST(Replay, a_journal_of_another_format_or_none_is_refused_with_one_line_naming
 }
 
 TEST(Ads, a_content_folder_s_own_settings_are_read_and_one_without_them_keeps_the_built_in_ones) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vardenhal-settings";
+    const std::filesystem::path dir = vd::tests::temp_path("settings");
     std::filesystem::remove_all(dir);
     std::filesystem::copy(VD_CONTENT_DIR, dir, std::filesystem::copy_options::recursive);
     std::ofstream(dir / "settings.json") << R"({"ads": {"banner_unit": "folder-unit", "delay": 0.25}})";
