@@ -92,7 +92,7 @@ struct Job {
             const int t = next.fetch_add(1);
             if (t >= total) return;
             TileData tile =
-                build_tile(prepared, settings, t % prepared.columns, t / prepared.columns, context);
+                build_any_tile(prepared, settings, t % prepared.columns, t / prepared.columns, context);
             if (tile.failed) ++failed;
             {
                 std::lock_guard lock(mutex);

@@ -18,17 +18,6 @@ constexpr float kMergeRegionArea = 400.0f;  // world units squared; smaller regi
 constexpr int kVertsPerPoly = DT_VERTS_PER_POLYGON;
 constexpr unsigned short kWalkableFlag = 1;  // Detour's default filter skips polygons with no flag
 
-struct Voxels {
-    int height;  // walkable clearance
-    int climb;
-    int radius;
-};
-
-Voxels voxels(const Settings& s) {
-    return {int(std::ceil(s.agent_height / s.cell_height)), int(std::floor(s.agent_climb / s.cell_height)),
-            int(std::ceil(s.agent_radius / s.cell_size))};
-}
-
 bool is_axis_permutation(const glm::mat3& r) {
     constexpr float eps = 1e-5f;
     for (int c = 0; c < 3; ++c)
@@ -136,6 +125,11 @@ bool partition(rcContext& ctx, rcCompactHeightfield& chf, const Settings& s, int
 
 }  // namespace
 
+Voxels voxels(const Settings& s) {
+    return {int(std::ceil(s.agent_height / s.cell_height)), int(std::floor(s.agent_climb / s.cell_height)),
+            int(std::ceil(s.agent_radius / s.cell_size))};
+}
+
 void FreeTileData::operator()(unsigned char* data) const {
     dtFree(data);
 }
@@ -186,7 +180,24 @@ PreparedGeometry prepare(const Geometry& geometry, const Settings& settings) {
         for (int z = z0; z <= z1; ++z)
             for (int x = x0; x <= x1; ++x) out.tile_boxes[fill[std::size_t(z * out.columns + x)]++] = i;
     }
+
+    out.grid = find_grid(out.boxes, settings);
+    if (out.grid) {
+        std::vector<std::uint8_t> foreign(out.boxes.size(), 0);
+        for (std::uint32_t i : out.grid->foreign) foreign[i] = 1;
+        out.recast_tiles.assign(std::size_t(out.tile_count()), 0);
+        for (int t = 0; t < out.tile_count(); ++t)
+            for (std::uint32_t k = out.tile_start[std::size_t(t)]; k < out.tile_start[std::size_t(t) + 1]; ++k)
+                if (foreign[out.tile_boxes[k]]) out.recast_tiles[std::size_t(t)] = 1;
+    }
     return out;
+}
+
+TileData build_any_tile(const PreparedGeometry& prepared, const Settings& settings, int x, int z,
+                        rcContext& context) {
+    if (prepared.grid && !prepared.recast_tiles[std::size_t(z * prepared.columns + x)])
+        return build_grid_tile(prepared, settings, x, z);
+    return build_tile(prepared, settings, x, z, context);
 }
 
 TileData build_tile(const PreparedGeometry& prepared, const Settings& s, int x, int z, rcContext& ctx) {

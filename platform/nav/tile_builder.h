@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/nav/geometry.h"
+#include "platform/nav/grid.h"
 #include "platform/nav/settings.h"
 
 class rcContext;
@@ -31,9 +33,21 @@ struct PreparedGeometry {
     std::vector<SolidBox> boxes;
     std::vector<std::uint32_t> tile_start;  // tile t's boxes are tile_boxes[tile_start[t], tile_start[t + 1])
     std::vector<std::uint32_t> tile_boxes;
+    // The boxes as a maze's grid, when they are one; then only the tiles marked here (reached by a
+    // box the grid does not describe) go through Recast.
+    std::optional<CellGrid> grid;
+    std::vector<std::uint8_t> recast_tiles;
 
     int tile_count() const { return columns * rows; }
 };
+
+// The agent's sizes in voxels, as Recast rounds them.
+struct Voxels {
+    int height;  // walkable clearance
+    int climb;
+    int radius;  // the erosion from walls
+};
+Voxels voxels(const Settings& settings);
 
 PreparedGeometry prepare(const Geometry& geometry, const Settings& settings);
 
@@ -50,7 +64,11 @@ struct TileData {
     bool failed = false;
 };
 
+// Voxelises and polygonises one tile with Recast.
 TileData build_tile(const PreparedGeometry& prepared, const Settings& settings, int x, int z,
                     rcContext& context);
+// From the grid where the geometry is one and the tile holds nothing else, otherwise with Recast.
+TileData build_any_tile(const PreparedGeometry& prepared, const Settings& settings, int x, int z,
+                        rcContext& context);
 
 }  // namespace vd::nav
