@@ -249,7 +249,14 @@ struct Agents::Impl {
         const float step_length = glm::length(step);
         if (n == 1 && step_length > to_stop) step *= to_stop / step_length;  // no overshoot at the end
         const glm::vec3 next = pos + step;
+        const int before = a.corridor.getPathCount();
         a.corridor.movePosition(&next.x, local, &filter);
+        // Sliding off the corridor (an agent running wide past a turn) puts the polygons it crossed
+        // in front of it; where they lead back onto the corridor by another way, as around a corner
+        // where four tiles meet, the corridor loops and the agent would walk back round it. A local
+        // search of 32 nodes cuts such a loop.
+        if (a.corridor.getPathCount() > before && a.corridor.optimizePathTopology(local, &filter))
+            a.route.invalidate();
         a.position = at(a.corridor.getPos());
         // Sliding along an edge of the mesh loses the blocked part of the velocity.
         if (dt > 0.0f) a.velocity = flat(a.position - pos) / dt;

@@ -39,6 +39,8 @@ struct Wall {
 }  // namespace
 
 std::optional<CellGrid> find_grid(const std::vector<SolidBox>& boxes, const Settings& s) {
+    // The free voxels below follow Recast's erosion for a radius of one voxel only.
+    if (voxels(s).radius != 1) return std::nullopt;
     // The floor: the widest axis-aligned box.
     std::optional<std::uint32_t> floor;
     float floor_area = 0.0f;
@@ -64,7 +66,8 @@ std::optional<CellGrid> find_grid(const std::vector<SolidBox>& boxes, const Sett
         const SolidBox& b = boxes[i];
         const float dx = b.max.x - b.min.x, dz = b.max.z - b.min.z;
         const float thin = std::min(dx, dz), along = std::max(dx, dz);
-        const bool wall_like = b.axis_aligned && thin > 0.0f && along >= 4.0f * thin &&
+        // At most two voxels thick, so that erosion leaves nothing walkable on top.
+        const bool wall_like = b.axis_aligned && thin > 0.0f && thin <= s.cell_size && along >= 4.0f * thin &&
                                std::abs(b.min.y - grid.floor) <= s.agent_climb &&
                                b.max.y >= grid.floor + s.agent_height;
         if (wall_like && length == 0.0f) {
@@ -128,30 +131,109 @@ std::optional<CellGrid> find_grid(const std::vector<SolidBox>& boxes, const Sett
     const glm::vec2 far = grid.origin + grid.cell * glm::vec2(float(grid.columns), float(grid.rows));
     if (f.min.x > grid.origin.x || f.min.z > grid.origin.y || f.max.x < far.x || f.max.z < far.y)
         return std::nullopt;
+    grid.floor_box = *floor;
     grid.foreign = std::move(others);
     return grid;
 }
 
 namespace {
 
+// Voxel range [lo, hi) of the cells a box's extent [a, b] overlaps, as Recast rasterises it.
+std::pair<int, int> voxel_range(float a, float b, float origin, float voxel) {
+    return {int(std::floor((a - origin) / voxel)), int(std::ceil((b - origin) / voxel))};
+}
+
 struct Rect {
-    float x0, z0, x1, z1;
+    int x0, z0, x1, z1;  // voxels from the tile's corner, [x0, x1) x [z0, z1)
 };
 
-// The walkable stretch between two grid lines, cut where Recast would: its voxels are solid
-// wherever a wall touches them, and the agent's radius erodes whole voxels beyond.
-struct Cuts {
-    float voxel_origin;
-    float voxel;
-    float erosion;
+// The tile's free voxels as Recast would leave them: floor under it, no wall in it, and (eroded by
+// the agent's one-voxel radius) no wall beside it either. Corners diagonal to a wall end stay free.
+std::vector<std::uint8_t> free_voxels(const PreparedGeometry& prepared, const Settings& s, int tx, int tz) {
+    const CellGrid& g = *prepared.grid;
+    const int n = s.tile_size, side = n + 2;  // one ring around the tile decides the erosion
+    const float x_base = prepared.origin.x + float(tx) * prepared.tile_width - s.cell_size;
+    const float z_base = prepared.origin.z + float(tz) * prepared.tile_width - s.cell_size;
+    std::vector<std::uint8_t> walkable(std::size_t(side * side), 0);
+    const auto fill = [&](const SolidBox& b, std::uint8_t value) {
+        auto [x0, x1] = voxel_range(b.min.x, b.max.x, x_base, s.cell_size);
+        auto [z0, z1] = voxel_range(b.min.z, b.max.z, z_base, s.cell_size);
+        x0 = std::max(x0, 0), z0 = std::max(z0, 0), x1 = std::min(x1, side), z1 = std::min(z1, side);
+        for (int z = z0; z < z1; ++z)
+            std::fill_n(&walkable[std::size_t(z * side + std::max(0, x0))], std::max(0, x1 - x0), value);
+    };
+    fill(prepared.boxes[g.floor_box], 1);
+    const std::size_t t = std::size_t(tz * prepared.columns + tx);
+    for (std::uint32_t k = prepared.tile_start[t]; k < prepared.tile_start[t + 1]; ++k)
+        if (prepared.tile_boxes[k] != g.floor_box) fill(prepared.boxes[prepared.tile_boxes[k]], 0);
 
-    float after(float wall_face) const {
-        return voxel_origin + std::ceil((wall_face - voxel_origin) / voxel - kEps) * voxel + erosion;
+    std::vector<std::uint8_t> out(std::size_t(n * n), 0);
+    const auto at = [&](int x, int z) { return walkable[std::size_t((z + 1) * side + x + 1)] != 0; };
+    const bool erode = voxels(s).radius > 0;
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x)
+            out[std::size_t(z * n + x)] =
+                at(x, z) && (!erode || (at(x - 1, z) && at(x + 1, z) && at(x, z - 1) && at(x, z + 1)));
+    return out;
+}
+
+// Rectangles covering the free voxels: runs along x, stacked while the next row repeats them.
+std::vector<Rect> cover(const std::vector<std::uint8_t>& free, int n) {
+    std::vector<Rect> done, open, next;
+    for (int z = 0; z <= n; ++z) {
+        next.clear();
+        for (int x = 0; z < n && x < n;) {
+            if (!free[std::size_t(z * n + x)]) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < n && free[std::size_t(z * n + end)]) ++end;
+            next.push_back({x, z, end, z + 1});
+            x = end;
+        }
+        // Both lists are sorted by x0: a run carries on the open rectangle with the same span.
+        std::size_t o = 0;
+        for (Rect& r : next) {
+            while (o < open.size() && open[o].x0 < r.x0) done.push_back(open[o++]);
+            if (o < open.size() && open[o].x0 == r.x0 && open[o].x1 == r.x1) r.z0 = open[o++].z0;
+        }
+        while (o < open.size()) done.push_back(open[o++]);
+        open.swap(next);
     }
-    float before(float wall_face) const {
-        return voxel_origin + std::floor((wall_face - voxel_origin) / voxel + kEps) * voxel - erosion;
+    return done;
+}
+
+// Splits a convex polygon (which may have points in the middle of its sides) into pieces of at
+// most DT_VERTS_PER_POLYGON vertices along chords between its vertices: no new vertex, so the
+// pieces still meet their neighbours edge for edge.
+void split_convex(const std::vector<std::array<int, 2>>& ring, const std::vector<int>& poly,
+                  std::vector<std::vector<int>>& out) {
+    const int n = int(poly.size());
+    if (n <= DT_VERTS_PER_POLYGON) {
+        out.push_back(poly);
+        return;
     }
-};
+    const auto flat = [&](int a, int b) {  // vertices a..b (cyclically) on one line
+        const auto p = ring[std::size_t(poly[std::size_t(a)])], q = ring[std::size_t(poly[std::size_t(b % n)])];
+        for (int k = a + 1; k < b; ++k) {
+            const auto r = ring[std::size_t(poly[std::size_t(k % n)])];
+            if ((q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]) != 0) return false;
+        }
+        return true;
+    };
+    for (int start = 0; start < n; ++start)
+        for (int k = std::min(DT_VERTS_PER_POLYGON - 1, n - 2); k >= 2; --k) {
+            if (flat(start, start + k) || flat(start + k, start + n)) continue;
+            std::vector<int> a, b;
+            for (int i = 0; i <= k; ++i) a.push_back(poly[std::size_t((start + i) % n)]);
+            for (int i = k; i <= n; ++i) b.push_back(poly[std::size_t((start + i) % n)]);
+            out.push_back(std::move(a));
+            split_convex(ring, b, out);
+            return;
+        }
+    out.push_back(poly);  // no chord found: left for dtCreateNavMeshData to refuse
+}
 
 }  // namespace
 
@@ -160,130 +242,102 @@ TileData build_grid_tile(const PreparedGeometry& prepared, const Settings& s, in
     out.x = tx;
     out.z = tz;
     const CellGrid& g = *prepared.grid;
-    const float erosion = float(voxels(s).radius) * s.cell_size;
-    const Cuts cx{prepared.origin.x, s.cell_size, erosion};
-    const Cuts cz{prepared.origin.z, s.cell_size, erosion};
-    const Rect tile{prepared.origin.x + float(tx) * prepared.tile_width, prepared.origin.z + float(tz) * prepared.tile_width,
-                    prepared.origin.x + float(tx + 1) * prepared.tile_width,
-                    prepared.origin.z + float(tz + 1) * prepared.tile_width};
-
-    // The free stretch of cell column i along x, and of row j along z.
-    const auto x_free = [&](int i) {
-        const float line = g.origin.x + float(i) * g.cell;
-        return std::pair{cx.after(line + g.half_wall), cx.before(line + g.cell - g.half_wall)};
-    };
-    const auto z_free = [&](int j) {
-        const float line = g.origin.y + float(j) * g.cell;
-        return std::pair{cz.after(line + g.half_wall), cz.before(line + g.cell - g.half_wall)};
-    };
-
-    std::vector<Rect> rects;
-    const auto add = [&](Rect r) {
-        r = {std::max(r.x0, tile.x0), std::max(r.z0, tile.z0), std::min(r.x1, tile.x1), std::min(r.z1, tile.z1)};
-        if (r.x1 - r.x0 > kEps && r.z1 - r.z0 > kEps) rects.push_back(r);
-    };
-    // A corridor straight along x (its cells closed on both z sides) or along z is one rectangle
-    // from end to end, passages included: a third of the polygons, for searches and string
-    // pulling alike. Turns, junctions and the passages that meet them stay pieces of their own.
-    const auto along_x = [&](int i, int j) { return g.z_wall(i, j) && g.z_wall(i, j + 1); };
-    const auto along_z = [&](int i, int j) { return g.x_wall(i, j) && g.x_wall(i + 1, j); };
-    const auto x_joined = [&](int i, int j) {  // cells i and i + 1 of row j are one rectangle
-        return i + 1 < g.columns && !g.x_wall(i + 1, j) && along_x(i, j) && along_x(i + 1, j);
-    };
-    const auto z_joined = [&](int i, int j) {
-        return j + 1 < g.rows && !g.z_wall(i, j + 1) && along_z(i, j) && along_z(i, j + 1);
-    };
-    const int i_lo = std::max(0, int(std::floor((tile.x0 - g.origin.x) / g.cell)) - 1);
-    const int i_hi = std::min(g.columns - 1, int(std::floor((tile.x1 - g.origin.x) / g.cell)) + 1);
-    const int j_lo = std::max(0, int(std::floor((tile.z0 - g.origin.y) / g.cell)) - 1);
-    const int j_hi = std::min(g.rows - 1, int(std::floor((tile.z1 - g.origin.y) / g.cell)) + 1);
-    for (int j = j_lo; j <= j_hi; ++j) {
-        const auto [z0, z1] = z_free(j);
-        for (int i = i_lo; i <= i_hi; ++i) {
-            const auto [x0, x1] = x_free(i);
-            const bool starts_run = i == i_lo || !x_joined(i - 1, j);
-            if (along_x(i, j) && starts_run) {
-                int end = i;
-                while (end < i_hi && x_joined(end, j)) ++end;
-                add({x0, z0, x_free(end).second, z1});
-            } else if (along_z(i, j) && (j == j_lo || !z_joined(i, j - 1))) {
-                int end = j;
-                while (end < j_hi && z_joined(i, end)) ++end;
-                add({x0, z0, x1, z_free(end).second});
-            } else if (!along_x(i, j) && !along_z(i, j)) {
-                add({x0, z0, x1, z1});
-            }
-            if (i + 1 < g.columns && !g.x_wall(i + 1, j) && !x_joined(i, j))
-                add({x1, z0, x_free(i + 1).first, z1});
-            if (j + 1 < g.rows && !g.z_wall(i, j + 1) && !z_joined(i, j)) add({x0, z1, x1, z_free(j + 1).first});
-        }
-    }
+    const int n = s.tile_size;
+    const std::vector<Rect> rects = cover(free_voxels(prepared, s, tx, tz), n);
     if (rects.empty()) return out;
 
-    // Vertices in voxel units from the tile's corner; corners shared by rectangles are one vertex.
-    const auto q = [&](float v, float base) { return (unsigned short)std::lround((v - base) / s.cell_size); };
-    std::vector<unsigned short> verts;
-    std::map<std::pair<unsigned short, unsigned short>, unsigned short> index;
-    const auto vertex = [&](float x, float z) {
-        const std::pair key{q(x, tile.x0), q(z, tile.z0)};
-        const auto [it, fresh] = index.emplace(key, (unsigned short)(verts.size() / 3));
-        if (fresh) verts.insert(verts.end(), {key.first, 0, key.second});
-        return it->second;
+    // Corners of rectangles become vertices; a corner that lies in the middle of a neighbour's side
+    // joins that side too, so that neighbours share whole edges, as Detour links them.
+    std::vector<int> vertex_at(std::size_t((n + 1) * (n + 1)), -1);
+    std::vector<std::array<int, 2>> ring;
+    const auto vertex = [&](int x, int z) {
+        int& v = vertex_at[std::size_t(z * (n + 1) + x)];
+        if (v < 0) {
+            v = int(ring.size());
+            ring.push_back({x, z});
+        }
+        return v;
     };
-
-    // Clockwise seen from above, as Recast winds them: west, north, east, south edges.
-    const int nvp = DT_VERTS_PER_POLYGON;
-    std::vector<unsigned short> polys(rects.size() * 2 * nvp, kNoNeighbour);
-    std::map<std::array<unsigned short, 2>, std::pair<std::size_t, int>> open_edges;  // by its two vertices
-    for (std::size_t p = 0; p < rects.size(); ++p) {
-        const Rect& r = rects[p];
-        unsigned short* poly = &polys[p * 2 * nvp];
-        poly[0] = vertex(r.x0, r.z0);
-        poly[1] = vertex(r.x0, r.z1);
-        poly[2] = vertex(r.x1, r.z1);
-        poly[3] = vertex(r.x1, r.z0);
-        const bool on_tile_edge[4] = {std::abs(r.x0 - tile.x0) < kEps, std::abs(r.z1 - tile.z1) < kEps,
-                                      std::abs(r.x1 - tile.x1) < kEps, std::abs(r.z0 - tile.z0) < kEps};
+    for (const Rect& r : rects) {
+        vertex(r.x0, r.z0), vertex(r.x0, r.z1), vertex(r.x1, r.z1), vertex(r.x1, r.z0);
+    }
+    std::vector<std::vector<int>> pieces;
+    std::vector<int> poly;
+    for (const Rect& r : rects) {
+        poly.clear();
+        // Clockwise seen from above, as Recast winds them: west, north, east, south sides.
+        const int corners[4][2] = {{r.x0, r.z0}, {r.x0, r.z1}, {r.x1, r.z1}, {r.x1, r.z0}};
         for (int e = 0; e < 4; ++e) {
-            unsigned short& neighbour = poly[nvp + e];
-            if (on_tile_edge[e]) {
-                neighbour = (unsigned short)(kPortal | e);
+            const int* a = corners[e];
+            const int* b = corners[(e + 1) % 4];
+            const int dx = (b[0] > a[0]) - (b[0] < a[0]), dz = (b[1] > a[1]) - (b[1] < a[1]);
+            poly.push_back(vertex_at[std::size_t(a[1] * (n + 1) + a[0])]);
+            for (int x = a[0] + dx, z = a[1] + dz; x != b[0] || z != b[1]; x += dx, z += dz)
+                if (const int v = vertex_at[std::size_t(z * (n + 1) + x)]; v >= 0) poly.push_back(v);
+        }
+        split_convex(ring, poly, pieces);
+    }
+    const int nvp = DT_VERTS_PER_POLYGON;
+    if (ring.size() >= kNoNeighbour || pieces.size() >= kPortal) {
+        out.failed = true;
+        return out;
+    }
+
+    std::vector<unsigned short> verts;
+    verts.reserve(ring.size() * 3);
+    for (const auto& v : ring) verts.insert(verts.end(), {(unsigned short)v[0], 0, (unsigned short)v[1]});
+    std::vector<unsigned short> polys(pieces.size() * 2 * nvp, kNoNeighbour);
+    std::map<std::pair<int, int>, std::pair<std::size_t, std::size_t>> open_edges;  // by its two vertices
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        const std::vector<int>& piece = pieces[p];
+        unsigned short* out_poly = &polys[p * 2 * nvp];
+        for (std::size_t e = 0; e < piece.size(); ++e) {
+            out_poly[e] = (unsigned short)piece[e];
+            const int a = piece[e], b = piece[(e + 1) % piece.size()];
+            const auto [ax, az] = ring[std::size_t(a)];
+            const auto [bx, bz] = ring[std::size_t(b)];
+            unsigned short& neighbour = out_poly[std::size_t(nvp) + e];
+            // Sides on the tile's edge: 0 x-, 1 z+, 2 x+, 3 z-, as Detour numbers them.
+            const int side = ax == 0 && bx == 0 ? 0 : az == n && bz == n ? 1 : ax == n && bx == n ? 2 : az == 0 && bz == 0 ? 3 : -1;
+            if (side >= 0) {
+                neighbour = (unsigned short)(kPortal | side);
                 continue;
             }
-            const unsigned short a = poly[e], b = poly[(e + 1) % 4];
-            // The rectangle across this edge walks it the other way round.
+            // The polygon across this edge walks it the other way round.
             const auto twin = open_edges.find({b, a});
             if (twin == open_edges.end()) {
-                open_edges.emplace(std::array{a, b}, std::pair{p, e});
+                open_edges.emplace(std::pair{a, b}, std::pair{p, e});
                 continue;
             }
             neighbour = (unsigned short)twin->second.first;
-            polys[twin->second.first * 2 * nvp + nvp + std::size_t(twin->second.second)] = (unsigned short)p;
+            polys[twin->second.first * 2 * nvp + std::size_t(nvp) + twin->second.second] = (unsigned short)p;
             open_edges.erase(twin);
         }
     }
 
-    std::vector<unsigned short> flags(rects.size(), kWalkableFlag);
-    std::vector<unsigned char> areas(rects.size(), RC_WALKABLE_AREA);
+    const float x0 = prepared.origin.x + float(tx) * prepared.tile_width;
+    const float z0 = prepared.origin.z + float(tz) * prepared.tile_width;
+    std::vector<unsigned short> flags(pieces.size(), kWalkableFlag);
+    std::vector<unsigned char> areas(pieces.size(), RC_WALKABLE_AREA);
     dtNavMeshCreateParams p{};
     p.verts = verts.data();
-    p.vertCount = int(verts.size() / 3);
+    p.vertCount = int(ring.size());
     p.polys = polys.data();
     p.polyAreas = areas.data();
     p.polyFlags = flags.data();
-    p.polyCount = int(rects.size());
+    p.polyCount = int(pieces.size());
     p.nvp = nvp;
     p.walkableHeight = s.agent_height;
     p.walkableRadius = s.agent_radius;
     p.walkableClimb = s.agent_climb;
     p.tileX = tx;
     p.tileY = tz;
-    p.bmin[0] = tile.x0;
+    p.bmin[0] = x0;
     p.bmin[1] = g.floor;
-    p.bmin[2] = tile.z0;
-    p.bmax[0] = tile.x1;
+    p.bmin[2] = z0;
+    p.bmax[0] = x0 + prepared.tile_width;
     p.bmax[1] = g.floor + s.agent_height;
-    p.bmax[2] = tile.z1;
+    p.bmax[2] = z0 + prepared.tile_width;
     p.cs = s.cell_size;
     p.ch = s.cell_height;
     p.buildBvTree = true;

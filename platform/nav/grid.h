@@ -29,6 +29,7 @@ struct CellGrid {
     float cell = 0.0f;       // world units between lines
     float half_wall = 0.0f;  // half the walls' thickness
     float floor = 0.0f;      // y of the walking surface
+    std::uint32_t floor_box = 0;
     int columns = 0;         // cells along x
     int rows = 0;            // cells along z
     // A wall on line x = origin.x + i * cell beside row j: x_walls[j * (columns + 1) + i].
