@@ -177,18 +177,21 @@ std::vector<std::uint8_t> free_voxels(const PreparedGeometry& prepared, const Se
     return out;
 }
 
+constexpr int kEdgePitch = 4;  // voxels; see finish_tile()
+
 // Rectangles covering the free voxels: runs along x, stacked while the next row repeats them.
 std::vector<Rect> cover(const std::vector<std::uint8_t>& free, int n) {
     std::vector<Rect> done, open, next;
     for (int z = 0; z <= n; ++z) {
         next.clear();
+        const bool edge_row = z == 0 || z == n - 1;
         for (int x = 0; z < n && x < n;) {
             if (!free[std::size_t(z * n + x)]) {
                 ++x;
                 continue;
             }
-            int end = x;
-            while (end < n && free[std::size_t(z * n + end)]) ++end;
+            int end = x + 1;
+            while (end < n && free[std::size_t(z * n + end)] && !(edge_row && end % kEdgePitch == 0)) ++end;
             next.push_back({x, z, end, z + 1});
             x = end;
         }
@@ -196,7 +199,11 @@ std::vector<Rect> cover(const std::vector<std::uint8_t>& free, int n) {
         std::size_t o = 0;
         for (Rect& r : next) {
             while (o < open.size() && open[o].x0 < r.x0) done.push_back(open[o++]);
-            if (o < open.size() && open[o].x0 == r.x0 && open[o].x1 == r.x1) r.z0 = open[o++].z0;
+            // Rectangles on the tile's edge stay within four voxels along it (see finish_tile()).
+            const bool edge_column = r.x0 == 0 || r.x1 == n;
+            if (o < open.size() && open[o].x0 == r.x0 && open[o].x1 == r.x1 && !edge_row &&
+                !(edge_column && z % kEdgePitch == 0))
+                r.z0 = open[o++].z0;
         }
         while (o < open.size()) done.push_back(open[o++]);
         open.swap(next);
@@ -207,7 +214,7 @@ std::vector<Rect> cover(const std::vector<std::uint8_t>& free, int n) {
 // Splits a convex polygon (which may have points in the middle of its sides) into pieces of at
 // most DT_VERTS_PER_POLYGON vertices along chords between its vertices: no new vertex, so the
 // pieces still meet their neighbours edge for edge.
-void split_convex(const std::vector<std::array<int, 2>>& ring, const std::vector<int>& poly,
+void split_convex(const std::vector<std::array<int, 3>>& verts, const std::vector<int>& poly,
                   std::vector<std::vector<int>>& out) {
     const int n = int(poly.size());
     if (n <= DT_VERTS_PER_POLYGON) {
@@ -215,10 +222,11 @@ void split_convex(const std::vector<std::array<int, 2>>& ring, const std::vector
         return;
     }
     const auto flat = [&](int a, int b) {  // vertices a..b (cyclically) on one line
-        const auto p = ring[std::size_t(poly[std::size_t(a)])], q = ring[std::size_t(poly[std::size_t(b % n)])];
+        const auto& p = verts[std::size_t(poly[std::size_t(a)])];
+        const auto& q = verts[std::size_t(poly[std::size_t(b % n)])];
         for (int k = a + 1; k < b; ++k) {
-            const auto r = ring[std::size_t(poly[std::size_t(k % n)])];
-            if ((q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]) != 0) return false;
+            const auto& r = verts[std::size_t(poly[std::size_t(k % n)])];
+            if ((q[0] - p[0]) * (r[2] - p[2]) - (q[2] - p[2]) * (r[0] - p[0]) != 0) return false;
         }
         return true;
     };
@@ -229,7 +237,7 @@ void split_convex(const std::vector<std::array<int, 2>>& ring, const std::vector
             for (int i = 0; i <= k; ++i) a.push_back(poly[std::size_t((start + i) % n)]);
             for (int i = k; i <= n; ++i) b.push_back(poly[std::size_t((start + i) % n)]);
             out.push_back(std::move(a));
-            split_convex(ring, b, out);
+            split_convex(verts, b, out);
             return;
         }
     out.push_back(poly);  // no chord found: left for dtCreateNavMeshData to refuse
@@ -237,55 +245,54 @@ void split_convex(const std::vector<std::array<int, 2>>& ring, const std::vector
 
 }  // namespace
 
-TileData build_grid_tile(const PreparedGeometry& prepared, const Settings& s, int tx, int tz) {
-    TileData out;
-    out.x = tx;
-    out.z = tz;
-    const CellGrid& g = *prepared.grid;
-    const int n = s.tile_size;
-    const std::vector<Rect> rects = cover(free_voxels(prepared, s, tx, tz), n);
-    if (rects.empty()) return out;
-
-    // Corners of rectangles become vertices; a corner that lies in the middle of a neighbour's side
-    // joins that side too, so that neighbours share whole edges, as Detour links them.
-    std::vector<int> vertex_at(std::size_t((n + 1) * (n + 1)), -1);
-    std::vector<std::array<int, 2>> ring;
-    const auto vertex = [&](int x, int z) {
-        int& v = vertex_at[std::size_t(z * (n + 1) + x)];
-        if (v < 0) {
-            v = int(ring.size());
-            ring.push_back({x, z});
-        }
-        return v;
+bool finish_tile(TilePolygons& tile, int n, dtNavMeshCreateParams params, TileData& out) {
+    const bool cut_edges = !tile.edges_cut;
+    // The side of the tile an edge lies on: 0 x-, 1 z+, 2 x+, 3 z- (Recast's numbering), or -1.
+    const auto side_of = [&](const std::array<int, 3>& a, const std::array<int, 3>& b) {
+        if (a[0] == 0 && b[0] == 0) return 0;
+        if (a[2] == n && b[2] == n) return 1;
+        if (a[0] == n && b[0] == n) return 2;
+        if (a[2] == 0 && b[2] == 0) return 3;
+        return -1;
     };
-    for (const Rect& r : rects) {
-        vertex(r.x0, r.z0), vertex(r.x0, r.z1), vertex(r.x1, r.z1), vertex(r.x1, r.z0);
-    }
+    std::map<std::array<int, 3>, int> added;
+    const auto vertex = [&](std::array<int, 3> v) {
+        const auto [it, fresh] = added.emplace(v, int(tile.verts.size()));
+        if (fresh) tile.verts.push_back(v);
+        return it->second;
+    };
     std::vector<std::vector<int>> pieces;
+    std::vector<std::uint8_t> piece_area;
     std::vector<int> poly;
-    for (const Rect& r : rects) {
+    for (std::size_t p = 0; p < tile.polys.size(); ++p) {
+        const std::vector<int>& in = tile.polys[p];
         poly.clear();
-        // Clockwise seen from above, as Recast winds them: west, north, east, south sides.
-        const int corners[4][2] = {{r.x0, r.z0}, {r.x0, r.z1}, {r.x1, r.z1}, {r.x1, r.z0}};
-        for (int e = 0; e < 4; ++e) {
-            const int* a = corners[e];
-            const int* b = corners[(e + 1) % 4];
-            const int dx = (b[0] > a[0]) - (b[0] < a[0]), dz = (b[1] > a[1]) - (b[1] < a[1]);
-            poly.push_back(vertex_at[std::size_t(a[1] * (n + 1) + a[0])]);
-            for (int x = a[0] + dx, z = a[1] + dz; x != b[0] || z != b[1]; x += dx, z += dz)
-                if (const int v = vertex_at[std::size_t(z * (n + 1) + x)]; v >= 0) poly.push_back(v);
+        for (std::size_t e = 0; e < in.size(); ++e) {
+            const std::array<int, 3> a = tile.verts[std::size_t(in[e])];
+            const std::array<int, 3> b = tile.verts[std::size_t(in[(e + 1) % in.size()])];
+            poly.push_back(in[e]);
+            if (!cut_edges || side_of(a, b) < 0) continue;
+            const int axis = side_of(a, b) % 2 == 0 ? 2 : 0;  // the coordinate that runs along the side
+            const int step = b[std::size_t(axis)] > a[std::size_t(axis)] ? 1 : -1;
+            for (int c = a[std::size_t(axis)] + step; c != b[std::size_t(axis)]; c += step) {
+                if (c % kEdgePitch != 0) continue;
+                std::array<int, 3> v = a;
+                v[std::size_t(axis)] = c;
+                const float t = float(c - a[std::size_t(axis)]) / float(b[std::size_t(axis)] - a[std::size_t(axis)]);
+                v[1] = int(std::lround(float(a[1]) + t * float(b[1] - a[1])));
+                poly.push_back(vertex(v));
+            }
         }
-        split_convex(ring, poly, pieces);
+        split_convex(tile.verts, poly, pieces);
+        piece_area.resize(pieces.size(), tile.areas.empty() ? RC_WALKABLE_AREA : tile.areas[p]);
     }
     const int nvp = DT_VERTS_PER_POLYGON;
-    if (ring.size() >= kNoNeighbour || pieces.size() >= kPortal) {
-        out.failed = true;
-        return out;
-    }
+    if (tile.verts.size() >= kNoNeighbour || pieces.size() >= kPortal) return false;
 
     std::vector<unsigned short> verts;
-    verts.reserve(ring.size() * 3);
-    for (const auto& v : ring) verts.insert(verts.end(), {(unsigned short)v[0], 0, (unsigned short)v[1]});
+    verts.reserve(tile.verts.size() * 3);
+    for (const auto& v : tile.verts)
+        verts.insert(verts.end(), {(unsigned short)v[0], (unsigned short)v[1], (unsigned short)v[2]});
     std::vector<unsigned short> polys(pieces.size() * 2 * nvp, kNoNeighbour);
     std::map<std::pair<int, int>, std::pair<std::size_t, std::size_t>> open_edges;  // by its two vertices
     for (std::size_t p = 0; p < pieces.size(); ++p) {
@@ -294,12 +301,8 @@ TileData build_grid_tile(const PreparedGeometry& prepared, const Settings& s, in
         for (std::size_t e = 0; e < piece.size(); ++e) {
             out_poly[e] = (unsigned short)piece[e];
             const int a = piece[e], b = piece[(e + 1) % piece.size()];
-            const auto [ax, az] = ring[std::size_t(a)];
-            const auto [bx, bz] = ring[std::size_t(b)];
             unsigned short& neighbour = out_poly[std::size_t(nvp) + e];
-            // Sides on the tile's edge: 0 x-, 1 z+, 2 x+, 3 z-, as Detour numbers them.
-            const int side = ax == 0 && bx == 0 ? 0 : az == n && bz == n ? 1 : ax == n && bx == n ? 2 : az == 0 && bz == 0 ? 3 : -1;
-            if (side >= 0) {
+            if (const int side = side_of(tile.verts[std::size_t(a)], tile.verts[std::size_t(b)]); side >= 0) {
                 neighbour = (unsigned short)(kPortal | side);
                 continue;
             }
@@ -315,18 +318,64 @@ TileData build_grid_tile(const PreparedGeometry& prepared, const Settings& s, in
         }
     }
 
+    std::vector<unsigned short> flags(pieces.size(), kWalkableFlag);
+    params.verts = verts.data();
+    params.vertCount = int(tile.verts.size());
+    params.polys = polys.data();
+    params.polyAreas = piece_area.data();
+    params.polyFlags = flags.data();
+    params.polyCount = int(pieces.size());
+    params.nvp = nvp;
+    params.buildBvTree = true;
+    unsigned char* data = nullptr;
+    if (!dtCreateNavMeshData(&params, &data, &out.size)) return false;
+    out.data.reset(data);
+    out.polygons = params.polyCount;
+    return true;
+}
+
+TileData build_grid_tile(const PreparedGeometry& prepared, const Settings& s, int tx, int tz) {
+    TileData out;
+    out.x = tx;
+    out.z = tz;
+    const CellGrid& g = *prepared.grid;
+    const int n = s.tile_size;
+    const std::vector<Rect> rects = cover(free_voxels(prepared, s, tx, tz), n);
+    if (rects.empty()) return out;
+
+    // Corners of rectangles become vertices; a corner that lies in the middle of a neighbour's side
+    // joins that side too, so that neighbours share whole edges, as Detour links them.
+    std::vector<int> vertex_at(std::size_t((n + 1) * (n + 1)), -1);
+    TilePolygons tile;
+    tile.edges_cut = true;
+    const auto vertex = [&](int x, int z) {
+        int& v = vertex_at[std::size_t(z * (n + 1) + x)];
+        if (v < 0) {
+            v = int(tile.verts.size());
+            tile.verts.push_back({x, 0, z});
+        }
+        return v;
+    };
+    for (const Rect& r : rects) {
+        vertex(r.x0, r.z0), vertex(r.x0, r.z1), vertex(r.x1, r.z1), vertex(r.x1, r.z0);
+    }
+    for (const Rect& r : rects) {
+        std::vector<int>& poly = tile.polys.emplace_back();
+        // Clockwise seen from above, as Recast winds them: west, north, east, south sides.
+        const int corners[4][2] = {{r.x0, r.z0}, {r.x0, r.z1}, {r.x1, r.z1}, {r.x1, r.z0}};
+        for (int e = 0; e < 4; ++e) {
+            const int* a = corners[e];
+            const int* b = corners[(e + 1) % 4];
+            const int dx = (b[0] > a[0]) - (b[0] < a[0]), dz = (b[1] > a[1]) - (b[1] < a[1]);
+            poly.push_back(vertex_at[std::size_t(a[1] * (n + 1) + a[0])]);
+            for (int x = a[0] + dx, z = a[1] + dz; x != b[0] || z != b[1]; x += dx, z += dz)
+                if (const int v = vertex_at[std::size_t(z * (n + 1) + x)]; v >= 0) poly.push_back(v);
+        }
+    }
+
     const float x0 = prepared.origin.x + float(tx) * prepared.tile_width;
     const float z0 = prepared.origin.z + float(tz) * prepared.tile_width;
-    std::vector<unsigned short> flags(pieces.size(), kWalkableFlag);
-    std::vector<unsigned char> areas(pieces.size(), RC_WALKABLE_AREA);
     dtNavMeshCreateParams p{};
-    p.verts = verts.data();
-    p.vertCount = int(ring.size());
-    p.polys = polys.data();
-    p.polyAreas = areas.data();
-    p.polyFlags = flags.data();
-    p.polyCount = int(pieces.size());
-    p.nvp = nvp;
     p.walkableHeight = s.agent_height;
     p.walkableRadius = s.agent_radius;
     p.walkableClimb = s.agent_climb;
@@ -340,14 +389,7 @@ TileData build_grid_tile(const PreparedGeometry& prepared, const Settings& s, in
     p.bmax[2] = z0 + prepared.tile_width;
     p.cs = s.cell_size;
     p.ch = s.cell_height;
-    p.buildBvTree = true;
-    unsigned char* data = nullptr;
-    if (!dtCreateNavMeshData(&p, &data, &out.size)) {
-        out.failed = true;
-        return out;
-    }
-    out.data.reset(data);
-    out.polygons = p.polyCount;
+    out.failed = !finish_tile(tile, n, p, out);
     return out;
 }
 

@@ -13,6 +13,7 @@
 // all (no floor, a wall of another length, an open border) bakes entirely with Recast.
 #include <cstdint>
 #include <glm/vec2.hpp>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,9 @@ namespace vd::nav {
 struct SolidBox;
 struct PreparedGeometry;
 struct TileData;
+}  // namespace vd::nav
+struct dtNavMeshCreateParams;
+namespace vd::nav {
 
 struct CellGrid {
     glm::vec2 origin{0.0f};  // x, z where the first grid lines cross
@@ -43,6 +47,21 @@ struct CellGrid {
 };
 
 std::optional<CellGrid> find_grid(const std::vector<SolidBox>& boxes, const Settings& settings);
+
+// A tile's convex polygons, vertices in voxels from the tile's corner (x, y, z), as lists of
+// vertex indices wound as Recast winds them; areas per polygon (empty: all walkable).
+struct TilePolygons {
+    std::vector<std::array<int, 3>> verts;
+    std::vector<std::vector<int>> polys;
+    std::vector<std::uint8_t> areas;
+    bool edges_cut = false;  // no side on the tile's edge is longer than kEdgePitch already
+};
+
+// Turns them into Detour's tile data (into `out`), with the settings and bounds already in `params`.
+// Sides on the tile's edge are cut every few voxels at the same places in every tile: Detour links a
+// side there to at most four polygons of the next tile, and drops the rest. Polygons that grow
+// over six vertices are split; neighbours are the polygons that share a side's two vertices.
+bool finish_tile(TilePolygons& tile, int tile_size, dtNavMeshCreateParams params, TileData& out);
 
 // The tile's polygons from the grid alone; a tile no cell reaches has no data.
 TileData build_grid_tile(const PreparedGeometry& prepared, const Settings& settings, int x, int z);

@@ -117,6 +117,7 @@ struct NavMesh::Impl {
 
     int taken = 0;    // tiles handed to the main thread, empty and failed ones included
     int dropped = 0;  // built but refused by Detour
+    std::vector<TileData> waiting;  // finished tiles by index, until those before them are added
     int polygons = 0;
     std::size_t bytes = 0;
     double seconds = 0.0;
@@ -164,11 +165,19 @@ struct NavMesh::Impl {
     void add(std::vector<TileData>& tiles) {
         create_mesh();
         if (!mesh) return;
-        for (TileData& tile : tiles) {
-            ++taken;
+        // In tile order, whichever worker finished first: the order of addTile decides polygon
+        // references and the order of links, and with them which of two equally short corridors a
+        // search returns. A seeded run then walks the same corridors every time.
+        const int columns = job->prepared.columns;
+        if (waiting.empty()) waiting.resize(std::size_t(job->total));
+        for (TileData& tile : tiles) waiting[std::size_t(tile.z * columns + tile.x)] = std::move(tile);
+        tiles.clear();
+        for (; taken < job->total && waiting[std::size_t(taken)].x >= 0; ++taken) {
+            TileData tile = std::move(waiting[std::size_t(taken)]);
             if (!tile.data) continue;
+            const dtTileRef slot = mesh->encodePolyId(1, unsigned(taken), 0);
             if (tile.polygons > max_polys_per_tile ||
-                dtStatusFailed(mesh->addTile(tile.data.get(), tile.size, DT_TILE_FREE_DATA, 0, nullptr))) {
+                dtStatusFailed(mesh->addTile(tile.data.get(), tile.size, DT_TILE_FREE_DATA, slot, nullptr))) {
                 ++dropped;
                 continue;
             }
@@ -176,7 +185,6 @@ struct NavMesh::Impl {
             polygons += tile.polygons;
             bytes += std::size_t(tile.size);
         }
-        tiles.clear();
         if (taken == job->total) finish();
     }
 
@@ -208,6 +216,7 @@ void NavMesh::bake(Geometry geometry, const Settings& settings) {
     m.settings = settings;
     ++m.generation;
     m.taken = m.dropped = m.polygons = 0;
+    m.waiting.clear();
     m.bytes = 0;
     m.seconds = 0.0;
     m.ready = false;

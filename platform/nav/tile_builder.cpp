@@ -241,18 +241,19 @@ TileData build_tile(const PreparedGeometry& prepared, const Settings& s, int x, 
     out.failed = false;
     const rcPolyMesh& pm = *r.mesh;
     if (pm.npolys == 0) return out;
-    std::fill(pm.flags, pm.flags + pm.npolys, kWalkableFlag);
 
     // No detail mesh: the floor is flat, and Detour then triangulates each polygon itself
     // (a detail pass with sample distance 0 hung and took 24 GB).
+    TilePolygons polygons;
+    polygons.verts.reserve(std::size_t(pm.nverts));
+    for (int i = 0; i < pm.nverts; ++i) polygons.verts.push_back({pm.verts[3 * i], pm.verts[3 * i + 1], pm.verts[3 * i + 2]});
+    for (int i = 0; i < pm.npolys; ++i) {
+        std::vector<int>& poly = polygons.polys.emplace_back();
+        for (int j = 0; j < pm.nvp && pm.polys[i * 2 * pm.nvp + j] != RC_MESH_NULL_IDX; ++j)
+            poly.push_back(pm.polys[i * 2 * pm.nvp + j]);
+        polygons.areas.push_back(pm.areas[i]);
+    }
     dtNavMeshCreateParams p{};
-    p.verts = pm.verts;
-    p.vertCount = pm.nverts;
-    p.polys = pm.polys;
-    p.polyAreas = pm.areas;
-    p.polyFlags = pm.flags;
-    p.polyCount = pm.npolys;
-    p.nvp = pm.nvp;
     p.walkableHeight = s.agent_height;
     p.walkableRadius = s.agent_radius;
     p.walkableClimb = s.agent_climb;
@@ -262,14 +263,7 @@ TileData build_tile(const PreparedGeometry& prepared, const Settings& s, int x, 
     rcVcopy(p.bmax, pm.bmax);
     p.cs = s.cell_size;
     p.ch = s.cell_height;
-    p.buildBvTree = true;
-    unsigned char* data = nullptr;
-    if (!dtCreateNavMeshData(&p, &data, &out.size)) {
-        out.failed = true;
-        return out;
-    }
-    out.data.reset(data);
-    out.polygons = pm.npolys;
+    out.failed = !finish_tile(polygons, s.tile_size, p, out);
     return out;
 }
 

@@ -56,7 +56,7 @@ struct FreeTileData {
 };
 
 struct TileData {
-    int x = 0;
+    int x = -1;  // -1: not built yet
     int z = 0;
     std::unique_ptr<unsigned char, FreeTileData> data;  // Detour tile blob; null for an empty tile
     int size = 0;
