@@ -19,6 +19,7 @@ namespace {
 constexpr float kEps = 1e-3f;  // world units: what counts as the same line or length
 constexpr unsigned short kWalkableFlag = 1;
 constexpr unsigned short kNoNeighbour = 0xffff;
+constexpr int kEdgePitch = 4;  // voxels; see finish_tile()
 constexpr unsigned short kPortal = 0x8000;  // | side: 0 x-, 1 z+, 2 x+, 3 z-
 
 // Where `value` falls among lines `step` apart through `origin`: the line's index, or nothing
@@ -75,7 +76,11 @@ std::optional<CellGrid> find_grid(const std::vector<SolidBox>& boxes, const Sett
             thickness = thin;
         }
         if (!wall_like || std::abs(along - length) > kEps || std::abs(thin - thickness) > kEps) {
-            others.push_back(i);
+            // Something else standing on the floor, too high to step onto and at most two voxels
+            // thin (erosion leaves nothing on top): the grid's tiles cut it out of their floor.
+            const bool blocker = b.axis_aligned && thin > 0.0f && thin <= s.cell_size &&
+                                 b.min.y <= grid.floor + s.agent_climb && b.max.y > grid.floor + s.agent_climb;
+            if (!blocker) others.push_back(i);
             continue;
         }
         const bool along_x = dx > dz;
@@ -144,7 +149,22 @@ std::pair<int, int> voxel_range(float a, float b, float origin, float voxel) {
 }
 
 struct Rect {
-    int x0, z0, x1, z1;  // voxels from the tile's corner, [x0, x1) x [z0, z1)
+    float x0, z0, x1, z1;  // world units
+};
+
+// The walkable stretch between two grid lines, cut where Recast cuts it: its voxels are solid
+// wherever a wall touches them, and the agent's radius erodes whole voxels beyond.
+struct Cuts {
+    float voxel_origin;
+    float voxel;
+    float erosion;
+
+    float after(float wall_face) const {
+        return voxel_origin + std::ceil((wall_face - voxel_origin) / voxel - kEps) * voxel + erosion;
+    }
+    float before(float wall_face) const {
+        return voxel_origin + std::floor((wall_face - voxel_origin) / voxel + kEps) * voxel - erosion;
+    }
 };
 
 // The tile's free voxels as Recast would leave them: floor under it, no wall in it, and (eroded by
@@ -177,38 +197,32 @@ std::vector<std::uint8_t> free_voxels(const PreparedGeometry& prepared, const Se
     return out;
 }
 
-constexpr int kEdgePitch = 4;  // voxels; see finish_tile()
-
-// Rectangles covering the free voxels: runs along x, stacked while the next row repeats them.
-std::vector<Rect> cover(const std::vector<std::uint8_t>& free, int n) {
-    std::vector<Rect> done, open, next;
-    for (int z = 0; z <= n; ++z) {
+// Rectangles covering the free voxels of `area` ({x0, z0, x1, z1}): runs along x, stacked while the
+// next row repeats them.
+void cover(const std::vector<std::uint8_t>& free, int n, const std::array<int, 4>& area,
+           std::vector<std::array<int, 4>>& out) {
+    std::vector<std::array<int, 4>> open, next;
+    for (int z = area[1]; z <= area[3]; ++z) {
         next.clear();
-        const bool edge_row = z == 0 || z == n - 1;
-        for (int x = 0; z < n && x < n;) {
+        for (int x = area[0]; z < area[3] && x < area[2];) {
             if (!free[std::size_t(z * n + x)]) {
                 ++x;
                 continue;
             }
             int end = x + 1;
-            while (end < n && free[std::size_t(z * n + end)] && !(edge_row && end % kEdgePitch == 0)) ++end;
+            while (end < area[2] && free[std::size_t(z * n + end)]) ++end;
             next.push_back({x, z, end, z + 1});
             x = end;
         }
-        // Both lists are sorted by x0: a run carries on the open rectangle with the same span.
+        // Both lists are sorted by x: a run carries on the open rectangle with the same span.
         std::size_t o = 0;
-        for (Rect& r : next) {
-            while (o < open.size() && open[o].x0 < r.x0) done.push_back(open[o++]);
-            // Rectangles on the tile's edge stay within four voxels along it (see finish_tile()).
-            const bool edge_column = r.x0 == 0 || r.x1 == n;
-            if (o < open.size() && open[o].x0 == r.x0 && open[o].x1 == r.x1 && !edge_row &&
-                !(edge_column && z % kEdgePitch == 0))
-                r.z0 = open[o++].z0;
+        for (auto& r : next) {
+            while (o < open.size() && open[o][0] < r[0]) out.push_back(open[o++]);
+            if (o < open.size() && open[o][0] == r[0] && open[o][2] == r[2]) r[1] = open[o++][1];
         }
-        while (o < open.size()) done.push_back(open[o++]);
+        while (o < open.size()) out.push_back(open[o++]);
         open.swap(next);
     }
-    return done;
 }
 
 // Splits a convex polygon (which may have points in the middle of its sides) into pieces of at
@@ -246,7 +260,6 @@ void split_convex(const std::vector<std::array<int, 3>>& verts, const std::vecto
 }  // namespace
 
 bool finish_tile(TilePolygons& tile, int n, dtNavMeshCreateParams params, TileData& out) {
-    const bool cut_edges = !tile.edges_cut;
     // The side of the tile an edge lies on: 0 x-, 1 z+, 2 x+, 3 z- (Recast's numbering), or -1.
     const auto side_of = [&](const std::array<int, 3>& a, const std::array<int, 3>& b) {
         if (a[0] == 0 && b[0] == 0) return 0;
@@ -271,7 +284,7 @@ bool finish_tile(TilePolygons& tile, int n, dtNavMeshCreateParams params, TileDa
             const std::array<int, 3> a = tile.verts[std::size_t(in[e])];
             const std::array<int, 3> b = tile.verts[std::size_t(in[(e + 1) % in.size()])];
             poly.push_back(in[e]);
-            if (!cut_edges || side_of(a, b) < 0) continue;
+            if (side_of(a, b) < 0 || !tile.cut_sides[std::size_t(side_of(a, b))]) continue;
             const int axis = side_of(a, b) % 2 == 0 ? 2 : 0;  // the coordinate that runs along the side
             const int step = b[std::size_t(axis)] > a[std::size_t(axis)] ? 1 : -1;
             for (int c = a[std::size_t(axis)] + step; c != b[std::size_t(axis)]; c += step) {
@@ -340,29 +353,132 @@ TileData build_grid_tile(const PreparedGeometry& prepared, const Settings& s, in
     out.z = tz;
     const CellGrid& g = *prepared.grid;
     const int n = s.tile_size;
-    const std::vector<Rect> rects = cover(free_voxels(prepared, s, tx, tz), n);
+    const float erosion = float(voxels(s).radius) * s.cell_size;
+    const Cuts cx{prepared.origin.x, s.cell_size, erosion};
+    const Cuts cz{prepared.origin.z, s.cell_size, erosion};
+    const Rect tile{prepared.origin.x + float(tx) * prepared.tile_width,
+                    prepared.origin.z + float(tz) * prepared.tile_width,
+                    prepared.origin.x + float(tx + 1) * prepared.tile_width,
+                    prepared.origin.z + float(tz + 1) * prepared.tile_width};
+
+    // The pieces depend on the grid alone, not on the tile, and each tile keeps what lies in it:
+    // across a tile's edge the same piece continues, so sides there meet one to one.
+    // The free stretch of cell column i along x, and of row j along z.
+    const auto x_free = [&](int i) {
+        const float line = g.origin.x + float(i) * g.cell;
+        return std::pair{cx.after(line + g.half_wall), cx.before(line + g.cell - g.half_wall)};
+    };
+    const auto z_free = [&](int j) {
+        const float line = g.origin.y + float(j) * g.cell;
+        return std::pair{cz.after(line + g.half_wall), cz.before(line + g.cell - g.half_wall)};
+    };
+    std::vector<Rect> rects;
+    const auto add = [&](Rect r) {
+        r = {std::max(r.x0, tile.x0), std::max(r.z0, tile.z0), std::min(r.x1, tile.x1), std::min(r.z1, tile.z1)};
+        if (r.x1 - r.x0 > kEps && r.z1 - r.z0 > kEps) rects.push_back(r);
+    };
+    // A corridor straight along x (its cells closed on both z sides) or along z is one rectangle
+    // from end to end, passages included: a third of the polygons, for searches and string
+    // pulling alike. Turns, junctions and the passages that meet them stay pieces of their own.
+    const auto along_x = [&](int i, int j) { return g.z_wall(i, j) && g.z_wall(i, j + 1); };
+    const auto along_z = [&](int i, int j) { return g.x_wall(i, j) && g.x_wall(i + 1, j); };
+    const auto x_joined = [&](int i, int j) {  // cells i and i + 1 of row j are one rectangle
+        return i + 1 < g.columns && !g.x_wall(i + 1, j) && along_x(i, j) && along_x(i + 1, j);
+    };
+    const auto z_joined = [&](int i, int j) {
+        return j + 1 < g.rows && !g.z_wall(i, j + 1) && along_z(i, j) && along_z(i, j + 1);
+    };
+    // Cells from one outside the tile on each side: what they reach beyond it is cut off anyway.
+    const int i_lo = std::max(0, int(std::floor((tile.x0 - g.origin.x) / g.cell)) - 1);
+    const int i_hi = std::min(g.columns - 1, int(std::floor((tile.x1 - g.origin.x) / g.cell)) + 1);
+    const int j_lo = std::max(0, int(std::floor((tile.z0 - g.origin.y) / g.cell)) - 1);
+    const int j_hi = std::min(g.rows - 1, int(std::floor((tile.z1 - g.origin.y) / g.cell)) + 1);
+    if (i_lo > i_hi || j_lo > j_hi) return out;
+    for (int j = j_lo; j <= j_hi; ++j) {
+        const auto [z0, z1] = z_free(j);
+        for (int i = i_lo; i <= i_hi; ++i) {
+            const auto [x0, x1] = x_free(i);
+            if (along_x(i, j) && (i == i_lo || !x_joined(i - 1, j))) {
+                int end = i;
+                while (end < i_hi && x_joined(end, j)) ++end;
+                add({x0, z0, x_free(end).second, z1});
+            } else if (along_z(i, j) && (j == j_lo || !z_joined(i, j - 1))) {
+                int end = j;
+                while (end < j_hi && z_joined(i, end)) ++end;
+                add({x0, z0, x1, z_free(end).second});
+            } else if (!along_x(i, j) && !along_z(i, j)) {
+                add({x0, z0, x1, z1});
+            }
+            // The passages to the next cells, unless a straight corridor's rectangle holds them.
+            if (i + 1 < g.columns && !g.x_wall(i + 1, j) && !x_joined(i, j))
+                add({x1, z0, x_free(i + 1).first, z1});
+            if (j + 1 < g.rows && !g.z_wall(i, j + 1) && !z_joined(i, j)) add({x0, z1, x1, z_free(j + 1).first});
+        }
+    }
+
+    // Where grid lines cross, Recast leaves free the voxels diagonal to a wall's end (its erosion
+    // takes only the four neighbours of a wall voxel), and all of the crossing where no wall meets
+    // it. The crossing's 3 x 3 pieces (erosion, wall, erosion on each axis) are each free or not
+    // as a whole; the tile's voxels tell which.
+    const std::vector<std::uint8_t> free = free_voxels(prepared, s, tx, tz);
+    const auto voxel_free = [&](float x, float z) {
+        const int vx = int(std::floor((x - tile.x0) / s.cell_size + kEps));
+        const int vz = int(std::floor((z - tile.z0) / s.cell_size + kEps));
+        return vx >= 0 && vz >= 0 && vx < n && vz < n && free[std::size_t(vz * n + vx)] != 0;
+    };
+    const auto crossing = [&](const Cuts& c, float line) {
+        const float lo = c.before(line - g.half_wall), hi = c.after(line + g.half_wall);
+        return std::array<float, 4>{lo, lo + c.erosion, hi - c.erosion, hi};
+    };
+    for (int j = j_lo; j <= j_hi + 1; ++j) {
+        const auto zs = crossing(cz, g.origin.y + float(j) * g.cell);
+        for (int i = i_lo; i <= i_hi + 1; ++i) {
+            const auto xs = crossing(cx, g.origin.x + float(i) * g.cell);
+            for (int b = 0; b < 3; ++b)
+                for (int a = 0; a < 3; ++a) {
+                    const Rect r{std::max(xs[a], tile.x0), std::max(zs[b], tile.z0), std::min(xs[a + 1], tile.x1),
+                                 std::min(zs[b + 1], tile.z1)};
+                    if (r.x1 - r.x0 > kEps && r.z1 - r.z0 > kEps && voxel_free(r.x0, r.z0)) rects.push_back(r);
+                }
+        }
+    }
     if (rects.empty()) return out;
 
-    // Corners of rectangles become vertices; a corner that lies in the middle of a neighbour's side
-    // joins that side too, so that neighbours share whole edges, as Detour links them.
+    // Corners of rectangles become vertices (voxels from the tile's corner); a corner that lies in
+    // the middle of a neighbour's side joins that side too, so that neighbours share whole edges,
+    // as Detour links them.
+    const auto q = [&](float v, float base) { return int(std::lround((v - base) / s.cell_size)); };
     std::vector<int> vertex_at(std::size_t((n + 1) * (n + 1)), -1);
-    TilePolygons tile;
-    tile.edges_cut = true;
+    TilePolygons polygons;
     const auto vertex = [&](int x, int z) {
         int& v = vertex_at[std::size_t(z * (n + 1) + x)];
         if (v < 0) {
-            v = int(tile.verts.size());
-            tile.verts.push_back({x, 0, z});
+            v = int(polygons.verts.size());
+            polygons.verts.push_back({x, 0, z});
         }
         return v;
     };
+    std::vector<std::array<int, 4>> cells;
+    cells.reserve(rects.size());
     for (const Rect& r : rects) {
-        vertex(r.x0, r.z0), vertex(r.x0, r.z1), vertex(r.x1, r.z1), vertex(r.x1, r.z0);
+        const std::array<int, 4> c{q(r.x0, tile.x0), q(r.z0, tile.z0), q(r.x1, tile.x0), q(r.z1, tile.z0)};
+        if (c[0] < 0 || c[1] < 0 || c[2] > n || c[3] > n || c[0] >= c[2] || c[1] >= c[3]) continue;
+        // A piece that something standing in a cell (or anything else) cuts into is covered voxel by
+        // voxel instead: rows of free voxels, stacked while they repeat.
+        bool whole = true;
+        for (int z = c[1]; z < c[3] && whole; ++z)
+            for (int x = c[0]; x < c[2] && whole; ++x) whole = free[std::size_t(z * n + x)] != 0;
+        if (whole) {
+            cells.push_back(c);
+        } else {
+            cover(free, n, c, cells);
+        }
     }
-    for (const Rect& r : rects) {
-        std::vector<int>& poly = tile.polys.emplace_back();
+    for (const auto& c : cells) vertex(c[0], c[1]), vertex(c[0], c[3]), vertex(c[2], c[3]), vertex(c[2], c[1]);
+    for (const auto& r : cells) {
+        std::vector<int>& poly = polygons.polys.emplace_back();
         // Clockwise seen from above, as Recast winds them: west, north, east, south sides.
-        const int corners[4][2] = {{r.x0, r.z0}, {r.x0, r.z1}, {r.x1, r.z1}, {r.x1, r.z0}};
+        const int corners[4][2] = {{r[0], r[1]}, {r[0], r[3]}, {r[2], r[3]}, {r[2], r[1]}};
         for (int e = 0; e < 4; ++e) {
             const int* a = corners[e];
             const int* b = corners[(e + 1) % 4];
@@ -372,6 +488,13 @@ TileData build_grid_tile(const PreparedGeometry& prepared, const Settings& s, in
                 if (const int v = vertex_at[std::size_t(z * (n + 1) + x)]; v >= 0) poly.push_back(v);
         }
     }
+    // Sides facing a tile that Recast builds: its polygons there are cut every few voxels, and so
+    // must these be (see finish_tile()). Grid tiles meet grid tiles one to one.
+    const auto recast = [&](int x, int z) {
+        return x >= 0 && z >= 0 && x < prepared.columns && z < prepared.rows &&
+               prepared.recast_tiles[std::size_t(z * prepared.columns + x)] != 0;
+    };
+    polygons.cut_sides = {recast(tx - 1, tz), recast(tx, tz + 1), recast(tx + 1, tz), recast(tx, tz - 1)};
 
     const float x0 = prepared.origin.x + float(tx) * prepared.tile_width;
     const float z0 = prepared.origin.z + float(tz) * prepared.tile_width;
@@ -389,7 +512,7 @@ TileData build_grid_tile(const PreparedGeometry& prepared, const Settings& s, in
     p.bmax[2] = z0 + prepared.tile_width;
     p.cs = s.cell_size;
     p.ch = s.cell_height;
-    out.failed = !finish_tile(tile, n, p, out);
+    out.failed = !finish_tile(polygons, n, p, out);
     return out;
 }
 

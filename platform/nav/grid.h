@@ -54,12 +54,13 @@ struct TilePolygons {
     std::vector<std::array<int, 3>> verts;
     std::vector<std::vector<int>> polys;
     std::vector<std::uint8_t> areas;
-    bool edges_cut = false;  // no side on the tile's edge is longer than kEdgePitch already
+    std::array<bool, 4> cut_sides{true, true, true, true};  // x-, z+, x+, z-: see finish_tile()
 };
 
 // Turns them into Detour's tile data (into `out`), with the settings and bounds already in `params`.
-// Sides on the tile's edge are cut every few voxels at the same places in every tile: Detour links a
-// side there to at most four polygons of the next tile, and drops the rest. Polygons that grow
+// Sides on the tile's edges marked in `cut_sides` are cut every four voxels, at the same places in
+// every tile: Detour links a side there to at most four polygons of the next tile and drops the
+// rest (one way only), so two tiles that cut them differently must both cut them this finely. Polygons that grow
 // over six vertices are split; neighbours are the polygons that share a side's two vertices.
 bool finish_tile(TilePolygons& tile, int tile_size, dtNavMeshCreateParams params, TileData& out);
 
