@@ -23,6 +23,7 @@ constexpr float kArrived = 0.01f;            // world units from the stopping po
 constexpr float kRetargetDistance = 5.0f;    // a destination moved further than this is searched afresh
 constexpr float kRetargetTolerance = 0.05f;  // how close the slid corridor end must come to the new one
 constexpr int kSteerCorners = 3;
+constexpr float kTidySeconds = 0.5f;
 constexpr int kLocalNodes = 64;  // the corridor's moves along the surface need only a few
 
 enum class Plan {
@@ -58,6 +59,7 @@ struct Agent {
     // Brought up to date only when asked for, then kept until the agent or its target moves.
     Route route;
     bool route_current = false;
+    float since_tidied = 0.0f;  // seconds since the corridor's start was last searched again
 
     // One spare: the packaged library keeps its asserts, and setCorridor asserts count < capacity.
     explicit Agent(const AgentParams& p) : params(p) { corridor.init(PathFinder::kMaxPolygons + 1); }
@@ -255,8 +257,13 @@ struct Agents::Impl {
         // in front of it; where they lead back onto the corridor by another way, as around a corner
         // where four tiles meet, the corridor loops and the agent would walk back round it. A local
         // search of 32 nodes cuts such a loop.
-        if (a.corridor.getPathCount() > before && a.corridor.optimizePathTopology(local, &filter))
-            a.route.invalidate();
+        // The same search every half second: a corridor that grew at its far end along the target's
+        // own trail may wind through polygons beside the shortest way, and is straightened as the
+        // agent comes to them.
+        a.since_tidied += dt;
+        const bool tidy = a.corridor.getPathCount() > before || a.since_tidied >= kTidySeconds;
+        if (tidy) a.since_tidied = 0.0f;
+        if (tidy && a.corridor.optimizePathTopology(local, &filter)) a.route.invalidate();
         a.position = at(a.corridor.getPos());
         // Sliding along an edge of the mesh loses the blocked part of the velocity.
         if (dt > 0.0f) a.velocity = flat(a.position - pos) / dt;
