@@ -288,7 +288,7 @@ bool finish_tile(TilePolygons& tile, int n, dtNavMeshCreateParams params, TileDa
             const int axis = side_of(a, b) % 2 == 0 ? 2 : 0;  // the coordinate that runs along the side
             const int step = b[std::size_t(axis)] > a[std::size_t(axis)] ? 1 : -1;
             for (int c = a[std::size_t(axis)] + step; c != b[std::size_t(axis)]; c += step) {
-                if (c % tile.pitch != 0) continue;
+                if (c % kEdgePitch != 0) continue;
                 std::array<int, 3> v = a;
                 v[std::size_t(axis)] = c;
                 const float t = float(c - a[std::size_t(axis)]) / float(b[std::size_t(axis)] - a[std::size_t(axis)]);
@@ -416,115 +416,76 @@ TileData build_grid_tile(const PreparedGeometry& prepared, const Settings& s, in
         }
     }
 
-    // Shapes in half voxels from the tile's corner (the tips below need the middle of a voxel),
-    // clockwise seen from above as Recast winds them.
-    using Point = std::array<int, 2>;
-    const int h = 2 * n;
-    const auto q = [&](float v, float base) { return int(std::lround((v - base) / (0.5f * s.cell_size))); };
-    std::vector<std::vector<Point>> shapes;
-    const auto add_rect = [&](int x0, int z0, int x1, int z1) {
-        shapes.push_back({{x0, z0}, {x0, z1}, {x1, z1}, {x1, z0}});
-    };
-    const std::vector<std::uint8_t> free = free_voxels(prepared, s, tx, tz);
-    for (const Rect& r : rects) {
-        const std::array<int, 4> c{q(r.x0, tile.x0), q(r.z0, tile.z0), q(r.x1, tile.x0), q(r.z1, tile.z0)};
-        if (c[0] < 0 || c[1] < 0 || c[2] > h || c[3] > h || c[0] >= c[2] || c[1] >= c[3]) continue;
-        // A piece that something standing in a cell (or anything else) cuts into is covered voxel by
-        // voxel instead: rows of free voxels, stacked while they repeat.
-        bool whole = true;
-        for (int z = c[1] / 2; z < c[3] / 2 && whole; ++z)
-            for (int x = c[0] / 2; x < c[2] / 2 && whole; ++x) whole = free[std::size_t(z * n + x)] != 0;
-        if (whole) {
-            add_rect(c[0], c[1], c[2], c[3]);
-            continue;
-        }
-        std::vector<std::array<int, 4>> parts;
-        cover(free, n, {c[0] / 2, c[1] / 2, c[2] / 2, c[3] / 2}, parts);
-        for (const auto& v : parts) add_rect(2 * v[0], 2 * v[1], 2 * v[2], 2 * v[3]);
-    }
-
     // Where grid lines cross, Recast leaves free the voxels diagonal to a wall's end (its erosion
     // takes only the four neighbours of a wall voxel), and all of the crossing where no wall meets
     // it. The crossing's 3 x 3 pieces (erosion, wall, erosion on each axis) are each free or not
     // as a whole; the tile's voxels tell which.
-    const auto piece_free = [&](int x, int z) {
-        return x >= 0 && z >= 0 && x < h && z < h && free[std::size_t((z / 2) * n + x / 2)] != 0;
+    const std::vector<std::uint8_t> free = free_voxels(prepared, s, tx, tz);
+    const auto voxel_free = [&](float x, float z) {
+        const int vx = int(std::floor((x - tile.x0) / s.cell_size + kEps));
+        const int vz = int(std::floor((z - tile.z0) / s.cell_size + kEps));
+        return vx >= 0 && vz >= 0 && vx < n && vz < n && free[std::size_t(vz * n + vx)] != 0;
     };
-    const auto crossing = [&](const Cuts& c, float line, float base) {
+    const auto crossing = [&](const Cuts& c, float line) {
         const float lo = c.before(line - g.half_wall), hi = c.after(line + g.half_wall);
-        return std::array<int, 4>{q(lo, base), q(lo + c.erosion, base), q(hi - c.erosion, base), q(hi, base)};
-    };
-    const auto arm = [&](bool along_z, int i, int j) {  // a wall on line i (x) or j (z) beside cell j or i
-        if (along_z) return i >= 0 && i <= g.columns && j >= 0 && j < g.rows && g.x_wall(i, j);
-        return i >= 0 && i < g.columns && j >= 0 && j <= g.rows && g.z_wall(i, j);
+        return std::array<float, 4>{lo, lo + c.erosion, hi - c.erosion, hi};
     };
     for (int j = j_lo; j <= j_hi + 1; ++j) {
-        const auto zs = crossing(cz, g.origin.y + float(j) * g.cell, tile.z0);
+        const auto zs = crossing(cz, g.origin.y + float(j) * g.cell);
         for (int i = i_lo; i <= i_hi + 1; ++i) {
-            const auto xs = crossing(cx, g.origin.x + float(i) * g.cell, tile.x0);
-            const bool inside = xs[0] >= 0 && zs[0] >= 0 && xs[3] <= h && zs[3] <= h;
-            const bool up = arm(true, i, j), down = arm(true, i, j - 1);
-            const bool right = arm(false, i, j), left = arm(false, i - 1, j);
-            // A wall ending here: Recast's contours cut the corners of the eroded voxel beyond its
-            // end (by up to 0.7 voxels), and agents rounding the end take that corner. Its two
-            // diagonal voxels become triangles meeting under the middle of the wall's end: 0.55
-            // voxels from the wall's corner for a wall one voxel thick, 0.45 for two.
-            const int mx = (xs[1] + xs[2]) / 2, mz = (zs[1] + zs[2]) / 2;
-            if (inside && int(up) + int(down) + int(right) + int(left) == 1 && (xs[1] + xs[2]) % 2 == 0 &&
-                (zs[1] + zs[2]) % 2 == 0) {
-                if (up && piece_free(xs[0], zs[0]) && piece_free(xs[2], zs[0])) {
-                    shapes.push_back({{xs[0], zs[0]}, {xs[0], zs[1]}, {mx, zs[0]}});
-                    shapes.push_back({{mx, zs[0]}, {xs[3], zs[1]}, {xs[3], zs[0]}});
-                    continue;
-                }
-                if (down && piece_free(xs[0], zs[2]) && piece_free(xs[2], zs[2])) {
-                    shapes.push_back({{xs[0], zs[2]}, {xs[0], zs[3]}, {mx, zs[3]}});
-                    shapes.push_back({{mx, zs[3]}, {xs[3], zs[3]}, {xs[3], zs[2]}});
-                    continue;
-                }
-                if (right && piece_free(xs[0], zs[0]) && piece_free(xs[0], zs[2])) {
-                    shapes.push_back({{xs[0], zs[0]}, {xs[0], mz}, {xs[1], zs[0]}});
-                    shapes.push_back({{xs[0], mz}, {xs[0], zs[3]}, {xs[1], zs[3]}});
-                    continue;
-                }
-                if (left && piece_free(xs[2], zs[0]) && piece_free(xs[2], zs[2])) {
-                    shapes.push_back({{xs[2], zs[0]}, {xs[3], mz}, {xs[3], zs[0]}});
-                    shapes.push_back({{xs[3], mz}, {xs[2], zs[3]}, {xs[3], zs[3]}});
-                    continue;
-                }
-            }
+            const auto xs = crossing(cx, g.origin.x + float(i) * g.cell);
             for (int b = 0; b < 3; ++b)
                 for (int a = 0; a < 3; ++a) {
-                    const int x0 = std::max(xs[a], 0), z0 = std::max(zs[b], 0);
-                    const int x1 = std::min(xs[a + 1], h), z1 = std::min(zs[b + 1], h);
-                    if (x0 < x1 && z0 < z1 && piece_free(x0, z0)) add_rect(x0, z0, x1, z1);
+                    const Rect r{std::max(xs[a], tile.x0), std::max(zs[b], tile.z0), std::min(xs[a + 1], tile.x1),
+                                 std::min(zs[b + 1], tile.z1)};
+                    if (r.x1 - r.x0 > kEps && r.z1 - r.z0 > kEps && voxel_free(r.x0, r.z0)) rects.push_back(r);
                 }
         }
     }
-    if (shapes.empty()) return out;
+    if (rects.empty()) return out;
 
-    // Corners become vertices; a corner that lies in the middle of a neighbour's side joins that
-    // side too, so that neighbours share whole edges, as Detour links them.
-    std::vector<int> vertex_at(std::size_t((h + 1) * (h + 1)), -1);
+    // Corners of rectangles become vertices (voxels from the tile's corner); a corner that lies in
+    // the middle of a neighbour's side joins that side too, so that neighbours share whole edges,
+    // as Detour links them.
+    const auto q = [&](float v, float base) { return int(std::lround((v - base) / s.cell_size)); };
+    std::vector<int> vertex_at(std::size_t((n + 1) * (n + 1)), -1);
     TilePolygons polygons;
-    polygons.pitch = 2 * kEdgePitch;
-    for (const auto& shape : shapes)
-        for (const Point& c : shape) {
-            int& v = vertex_at[std::size_t(c[1] * (h + 1) + c[0])];
-            if (v < 0) {
-                v = int(polygons.verts.size());
-                polygons.verts.push_back({c[0], 0, c[1]});
-            }
+    const auto vertex = [&](int x, int z) {
+        int& v = vertex_at[std::size_t(z * (n + 1) + x)];
+        if (v < 0) {
+            v = int(polygons.verts.size());
+            polygons.verts.push_back({x, 0, z});
         }
-    for (const auto& shape : shapes) {
+        return v;
+    };
+    std::vector<std::array<int, 4>> cells;
+    cells.reserve(rects.size());
+    for (const Rect& r : rects) {
+        const std::array<int, 4> c{q(r.x0, tile.x0), q(r.z0, tile.z0), q(r.x1, tile.x0), q(r.z1, tile.z0)};
+        if (c[0] < 0 || c[1] < 0 || c[2] > n || c[3] > n || c[0] >= c[2] || c[1] >= c[3]) continue;
+        // A piece that something standing in a cell (or anything else) cuts into is covered voxel by
+        // voxel instead: rows of free voxels, stacked while they repeat.
+        bool whole = true;
+        for (int z = c[1]; z < c[3] && whole; ++z)
+            for (int x = c[0]; x < c[2] && whole; ++x) whole = free[std::size_t(z * n + x)] != 0;
+        if (whole) {
+            cells.push_back(c);
+        } else {
+            cover(free, n, c, cells);
+        }
+    }
+    for (const auto& c : cells) vertex(c[0], c[1]), vertex(c[0], c[3]), vertex(c[2], c[3]), vertex(c[2], c[1]);
+    for (const auto& r : cells) {
         std::vector<int>& poly = polygons.polys.emplace_back();
-        for (std::size_t e = 0; e < shape.size(); ++e) {
-            const Point a = shape[e], b = shape[(e + 1) % shape.size()];
-            poly.push_back(vertex_at[std::size_t(a[1] * (h + 1) + a[0])]);
-            if (a[0] != b[0] && a[1] != b[1]) continue;  // a tip's slope: nothing lies on it
+        // Clockwise seen from above, as Recast winds them: west, north, east, south sides.
+        const int corners[4][2] = {{r[0], r[1]}, {r[0], r[3]}, {r[2], r[3]}, {r[2], r[1]}};
+        for (int e = 0; e < 4; ++e) {
+            const int* a = corners[e];
+            const int* b = corners[(e + 1) % 4];
             const int dx = (b[0] > a[0]) - (b[0] < a[0]), dz = (b[1] > a[1]) - (b[1] < a[1]);
+            poly.push_back(vertex_at[std::size_t(a[1] * (n + 1) + a[0])]);
             for (int x = a[0] + dx, z = a[1] + dz; x != b[0] || z != b[1]; x += dx, z += dz)
-                if (const int v = vertex_at[std::size_t(z * (h + 1) + x)]; v >= 0) poly.push_back(v);
+                if (const int v = vertex_at[std::size_t(z * (n + 1) + x)]; v >= 0) poly.push_back(v);
         }
     }
     // Sides facing a tile that Recast builds: its polygons there are cut every few voxels, and so
@@ -549,9 +510,9 @@ TileData build_grid_tile(const PreparedGeometry& prepared, const Settings& s, in
     p.bmax[0] = x0 + prepared.tile_width;
     p.bmax[1] = g.floor + s.agent_height;
     p.bmax[2] = z0 + prepared.tile_width;
-    p.cs = 0.5f * s.cell_size;
+    p.cs = s.cell_size;
     p.ch = s.cell_height;
-    out.failed = !finish_tile(polygons, h, p, out);
+    out.failed = !finish_tile(polygons, n, p, out);
     return out;
 }
 

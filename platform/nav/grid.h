@@ -48,14 +48,13 @@ struct CellGrid {
 
 std::optional<CellGrid> find_grid(const std::vector<SolidBox>& boxes, const Settings& settings);
 
-// A tile's convex polygons, vertices in steps of params.cs from the tile's corner (x, y, z), as lists of
+// A tile's convex polygons, vertices in voxels from the tile's corner (x, y, z), as lists of
 // vertex indices wound as Recast winds them; areas per polygon (empty: all walkable).
 struct TilePolygons {
     std::vector<std::array<int, 3>> verts;
     std::vector<std::vector<int>> polys;
     std::vector<std::uint8_t> areas;
     std::array<bool, 4> cut_sides{true, true, true, true};  // x-, z+, x+, z-: see finish_tile()
-    int pitch = 4;  // in the vertices' units: every four voxels
 };
 
 // Turns them into Detour's tile data (into `out`), with the settings and bounds already in `params`.
