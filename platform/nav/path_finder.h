@@ -20,7 +20,9 @@ enum class WithCorners { No, Yes };
 class PathFinder {
   public:
     static constexpr int kMaxNodes = 65535;    // Detour's largest node pool
-    static constexpr int kMaxPolygons = 8192;  // corridor length cap; a route across the maze is ~1,300 cells
+    // Corridor length cap: the longest route in the game's 100 x 100 maze (28,500 units) crosses
+    // 9,213 of the grid mesh's polygons.
+    static constexpr int kMaxPolygons = 16384;
     static constexpr int kMaxCorners = 4096;
 
     explicit PathFinder(const NavMesh& mesh);
