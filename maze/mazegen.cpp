@@ -1,5 +1,6 @@
 #include "maze/mazegen.h"
 
+#include <string>
 #include <vector>
 
 #include "maze/maze.h"
@@ -14,7 +15,18 @@ using MazeGeneration::CellState;
 // Index k of the placed-walls array.
 enum Kind { kTop = 0, kBottom = 1, kRight = 2, kLeft = 3 };
 
+std::int32_t checked(const char* name, std::int32_t value) {
+    if (value >= 1 && value <= MazeGen::kMaxSize) return value;
+    vd::log_line("MazeGen: " + std::string(name) + " " + std::to_string(value) + " is not between 1 and " +
+                 std::to_string(MazeGen::kMaxSize) + "; using " + std::to_string(MazeGen::kDefaultSize));
+    return MazeGen::kDefaultSize;
+}
+
 }  // namespace
+
+void MazeGen::start() {
+    Dispcell(checked("columns", columns), checked("rows", rows));
+}
 
 std::int32_t MazeGen::Dispcell(std::int32_t columns, std::int32_t rows) {
     vd::World& w = vd::world();

@@ -18,10 +18,21 @@ class MazeGen : public vd::Behaviour<MazeGen> {
 public:
     static constexpr const char* kType = "MazeGen";
 
-    vd::TemplateRef wall;  // the wall template, set in the scene
+    static constexpr std::int32_t kDefaultSize = 100;  // what the game's rules and placements assume
+    static constexpr std::int32_t kMaxSize = 1000;     // cells a side; 2,002,000 walls at most
 
-    void fields(vd::Fields& f) override { f.field("wall", wall); }
-    void start() override { Dispcell(100, 100); }
+    vd::TemplateRef wall;  // the wall template, set in the scene
+    // Cells along x and along z, from the scene's content; benchmarks build 50 x 50 and 200 x 200.
+    std::int32_t columns = kDefaultSize;
+    std::int32_t rows = kDefaultSize;
+
+    void fields(vd::Fields& f) override {
+        f.field("wall", wall);
+        f.field("columns", columns);
+        f.field("rows", rows);
+    }
+    // A size below 1 or above kMaxSize is said once and replaced by the default.
+    void start() override;
 
     // Carves an x-columns by y-rows maze and builds its walls. Returns the number of walls made.
     std::int32_t Dispcell(std::int32_t x, std::int32_t y);

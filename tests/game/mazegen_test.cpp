@@ -133,5 +133,31 @@ TEST_F(MazeGenTest, a_missing_template_or_Maze1_gives_one_log_line_and_no_walls)
     }
 }
 
+TEST_F(MazeGenTest, the_maze_size_comes_from_its_fields_and_a_size_out_of_range_falls_back_to_100) {
+    // A perfect maze of c x r cells keeps c (r + 1) + (c + 1) r - (c r - 1) walls: all but one per
+    // passage of its spanning tree.
+    struct Case {
+        std::int32_t columns, rows;
+        std::size_t walls;
+        std::vector<std::string> log;
+    } cases[] = {
+        {5, 3, 24, {}},
+        {1, 1, 4, {}},
+        {0, 3, 404, {"MazeGen: columns 0 is not between 1 and 1000; using 100"}},
+        {5, 1001, 606, {"MazeGen: rows 1001 is not between 1 and 1000; using 100"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.columns << " x " << c.rows);
+        test::start_game_process();
+        MazeGen* gen = make_builder();
+        gen->columns = c.columns;
+        gen->rows = c.rows;
+        vd::LogCapture log;
+        vd::run_frame();  // its start builds the maze
+        EXPECT_EQ(log.lines(), c.log);
+        EXPECT_EQ(vd::world().find("Maze1").child_count(), c.walls);
+    }
+}
+
 }  // namespace
 }  // namespace game
