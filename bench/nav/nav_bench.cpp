@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 
@@ -155,6 +156,108 @@ void BM_FindPath(benchmark::State& state) {
     state.counters["corners"] = corners / double(pairs.size() * state.iterations());
 }
 BENCHMARK(BM_FindPath)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// How costs grow with the maze: 50 x 50, 100 x 100 (the game's), 200 x 200, seed 7.
+const testing::MazeWorld& world_of(int n) {
+    static std::map<int, testing::MazeWorld> worlds;
+    auto it = worlds.find(n);
+    if (it == worlds.end()) it = worlds.emplace(n, testing::make_maze_world(n, n, 7)).first;
+    return it->second;
+}
+
+std::vector<std::pair<int, int>> random_cell_pairs(int n, int count) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> cell(0, n * n - 1);
+    std::vector<std::pair<int, int>> pairs;
+    for (int i = 0; i < count; ++i) pairs.emplace_back(cell(rng), cell(rng));
+    return pairs;
+}
+
+// The bake on two threads, default settings.
+void BM_BakeSize(benchmark::State& state) {
+    const testing::MazeWorld& w = world_of(int(state.range(0)));
+    Settings s;
+    s.threads = 2;
+    BakeProgress p;
+    for (auto _ : state) {
+        NavMesh mesh;
+        mesh.bake(w.geometry, s);
+        mesh.wait();
+        p = mesh.progress();
+    }
+    state.counters["polygons"] = p.polygons;
+    state.counters["failed"] = p.tiles_failed;
+}
+BENCHMARK(BM_BakeSize)->ArgName("n")->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// find_path between 1,000 random cell pairs (corners included).
+void BM_FindPathSize(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const testing::MazeWorld& w = world_of(n);
+    NavMesh mesh;
+    mesh.bake(w.geometry);
+    mesh.wait();
+    PathFinder finder(mesh);
+    std::vector<double> ms;
+    int partial = 0;
+    for (auto _ : state) {
+        ms.clear();
+        partial = 0;
+        for (const auto& [a, b] : random_cell_pairs(n, 1000)) {
+            const auto t0 = Clock::now();
+            const Path path = finder.find_path(testing::cell_center(a / n, a % n), testing::cell_center(b / n, b % n));
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            partial += path.status != PathStatus::Complete;
+        }
+    }
+    state.counters["median_ms"] = percentile(ms, 0.5);
+    state.counters["p99_ms"] = percentile(ms, 0.99);
+    state.counters["max_ms"] = percentile(ms, 1.0);
+    state.counters["partial"] = partial;
+}
+BENCHMARK(BM_FindPathSize)->ArgName("n")->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The reference beside it: a breadth-first search over the cells' corridor graph between the same
+// pairs, stopping at the target, with the route of cells read back.
+void BM_CellSearchSize(benchmark::State& state) {
+    using MazeGeneration::CellState;
+    const int n = int(state.range(0));
+    const testing::MazeWorld& w = world_of(n);
+    std::vector<int> from(std::size_t(n * n)), queue(std::size_t(n * n)), route;
+    std::vector<double> ms;
+    for (auto _ : state) {
+        ms.clear();
+        for (const auto& [a, b] : random_cell_pairs(n, 1000)) {
+            const auto t0 = Clock::now();
+            std::fill(from.begin(), from.end(), -1);
+            int head = 0, tail = 0;
+            queue[std::size_t(tail++)] = a;
+            from[std::size_t(a)] = a;
+            while (head < tail && from[std::size_t(b)] < 0) {
+                const int c = queue[std::size_t(head++)], x = c / n, y = c % n;
+                const CellState cell = w.cells[std::size_t(c)];
+                const auto visit = [&](bool open, int next) {
+                    if (open && from[std::size_t(next)] < 0) {
+                        from[std::size_t(next)] = c;
+                        queue[std::size_t(tail++)] = next;
+                    }
+                };
+                visit(y > 0 && !has(cell, CellState::Top), c - 1);
+                visit(y < n - 1 && !has(cell, CellState::Bottom), c + 1);
+                visit(x > 0 && !has(cell, CellState::Left), c - n);
+                visit(x < n - 1 && !has(cell, CellState::Right), c + n);
+            }
+            route.clear();
+            for (int c = b; c != a; c = from[std::size_t(c)]) route.push_back(c);
+            benchmark::DoNotOptimize(route.data());
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        }
+    }
+    state.counters["median_ms"] = percentile(ms, 0.5);
+    state.counters["p99_ms"] = percentile(ms, 0.99);
+    state.counters["max_ms"] = percentile(ms, 1.0);
+}
+BENCHMARK(BM_CellSearchSize)->ArgName("n")->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same queries sliced: the worst single step() at a budget is what one frame pays.
 void BM_SlicedStep(benchmark::State& state) {
