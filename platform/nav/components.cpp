@@ -44,6 +44,7 @@ void NavSystem::clear() {
     mesh_ = std::make_unique<NavMesh>();
     agents_ = std::make_unique<Agents>(*mesh_);
     baking_ = false;
+    wait_next_frame_ = false;
 }
 
 void NavSystem::start_bake() {
@@ -84,10 +85,18 @@ void NavSystem::step(float dt) {
     if (!baking_) {
         start_bake();
         // On the virtual clock time is counted in frames, and a run must replay the same way
-        // whatever the machine's speed: the frame that starts the bake waits for it (on every
-        // core), and so does a recorded window's. With the bare real clock the bake stays in
-        // the background.
-        if (vd::clock().replayable()) mesh_->wait();
+        // whatever the machine's speed, and so must a recorded window: the frame that starts the
+        // bake leaves the agents be (they would only find the mesh missing), and the next frame
+        // waits for the whole mesh (on every core), so no frame ever sees part of it. The first
+        // frame is then not held up by the bake. With the bare real clock the bake stays in the
+        // background.
+        if (vd::clock().replayable()) {
+            wait_next_frame_ = true;
+            return;
+        }
+    } else if (wait_next_frame_) {
+        mesh_->wait();
+        wait_next_frame_ = false;
     }
     // An agent placed before its tiles existed is put where its object stands once they do.
     for (NavAgent* a : live_)

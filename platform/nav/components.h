@@ -6,8 +6,8 @@
 // made its walls by then) and runs on worker threads without holding up the frame; agents
 // report a pending path until the tiles they need are in. wait() blocks until the bake is done
 // (a loading screen, a test). On the virtual clock (headless runs, tests), and in a recorded or
-// replayed run, the frame that starts the bake waits for it, so that a seeded run replays frame
-// for frame on any machine (Clock::replayable).
+// replayed run, agents sit out the frame that starts the bake and the next frame waits for it, so
+// that a seeded run replays frame for frame on any machine (Clock::replayable).
 //
 // Setting an agent's object position directly warps the agent there; the agent's walking is
 // written back to its object once a frame, after physics.
@@ -80,6 +80,7 @@ private:
     std::vector<NavAgent*> live_;
     Settings settings_;
     bool baking_ = false;
+    bool wait_next_frame_ = false;  // the virtual clock's bake began last frame
     std::uint32_t epoch_ = 0;
 };
 
