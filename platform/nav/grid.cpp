@@ -171,7 +171,7 @@ struct Cuts {
 // the agent's one-voxel radius) no wall beside it either. Corners diagonal to a wall end stay free.
 std::vector<std::uint8_t> free_voxels(const PreparedGeometry& prepared, const Settings& s, int tx, int tz) {
     const CellGrid& g = *prepared.grid;
-    const int n = s.tile_size, side = n + 2;  // one ring around the tile decides the erosion
+    const int n = prepared.tile_size, side = n + 2;  // one ring around the tile decides the erosion
     const float x_base = prepared.origin.x + float(tx) * prepared.tile_width - s.cell_size;
     const float z_base = prepared.origin.z + float(tz) * prepared.tile_width - s.cell_size;
     std::vector<std::uint8_t> walkable(std::size_t(side * side), 0);
@@ -352,7 +352,7 @@ TileData build_grid_tile(const PreparedGeometry& prepared, const Settings& s, in
     out.x = tx;
     out.z = tz;
     const CellGrid& g = *prepared.grid;
-    const int n = s.tile_size;
+    const int n = prepared.tile_size;
     const float erosion = float(voxels(s).radius) * s.cell_size;
     const Cuts cx{prepared.origin.x, s.cell_size, erosion};
     const Cuts cz{prepared.origin.z, s.cell_size, erosion};

@@ -151,18 +151,36 @@ PreparedGeometry prepare(const Geometry& geometry, const Settings& settings) {
 
     out.origin = lo;
     out.top = hi.y;
-    out.tile_width = float(settings.tile_size) * settings.cell_size;
-    out.columns = std::max(1, int(std::ceil((hi.x - lo.x) / out.tile_width)));
-    out.rows = std::max(1, int(std::ceil((hi.z - lo.z) / out.tile_width)));
+    out.tile_size = settings.tile_size;
+    out.grid = find_grid(out.boxes, settings);
+    const float cell_voxels = out.grid ? out.grid->cell / settings.cell_size : 0.0f;
+    if (out.grid && cell_voxels >= 1.0f && std::abs(cell_voxels - std::round(cell_voxels)) < 1e-4f) {
+        // Tiles a whole number of cells wide, their edges on the walls' lines: across an edge only
+        // passages continue, each one piece to one piece. Edges through the middle of cells left
+        // a strip of every cell square in the next tile, a ladder of links along which searches
+        // crossed wherever the polygons' midpoints said, not where the shortest way does.
+        const int cells = std::max(1, int(std::lround(float(settings.tile_size) / cell_voxels)));
+        out.tile_size = cells * int(std::lround(cell_voxels));
+        const float width = float(out.tile_size) * settings.cell_size;
+        const auto edge_below = [&](float line, float bound) {
+            const float first = line - out.grid->half_wall;  // a wall's face: the voxels fall as before
+            return first - std::ceil((first - bound) / width) * width;
+        };
+        out.origin.x = edge_below(out.grid->origin.x, lo.x);
+        out.origin.z = edge_below(out.grid->origin.y, lo.z);
+    }
+    out.tile_width = float(out.tile_size) * settings.cell_size;
+    out.columns = std::max(1, int(std::ceil((hi.x - out.origin.x) / out.tile_width)));
+    out.rows = std::max(1, int(std::ceil((hi.z - out.origin.z) / out.tile_width)));
     out.border = voxels(settings).radius + 3;
 
     // Counting pass then fill pass: one flat index instead of a vector per tile.
     const float margin = float(out.border) * settings.cell_size;
     const auto tiles_of = [&](const SolidBox& b, int& x0, int& x1, int& z0, int& z1) {
-        x0 = std::max(0, int(std::floor((b.min.x - margin - lo.x) / out.tile_width)));
-        x1 = std::min(out.columns - 1, int(std::floor((b.max.x + margin - lo.x) / out.tile_width)));
-        z0 = std::max(0, int(std::floor((b.min.z - margin - lo.z) / out.tile_width)));
-        z1 = std::min(out.rows - 1, int(std::floor((b.max.z + margin - lo.z) / out.tile_width)));
+        x0 = std::max(0, int(std::floor((b.min.x - margin - out.origin.x) / out.tile_width)));
+        x1 = std::min(out.columns - 1, int(std::floor((b.max.x + margin - out.origin.x) / out.tile_width)));
+        z0 = std::max(0, int(std::floor((b.min.z - margin - out.origin.z) / out.tile_width)));
+        z1 = std::min(out.rows - 1, int(std::floor((b.max.z + margin - out.origin.z) / out.tile_width)));
     };
     out.tile_start.assign(std::size_t(out.tile_count()) + 1, 0);
     for (const SolidBox& b : out.boxes) {
@@ -181,7 +199,6 @@ PreparedGeometry prepare(const Geometry& geometry, const Settings& settings) {
             for (int x = x0; x <= x1; ++x) out.tile_boxes[fill[std::size_t(z * out.columns + x)]++] = i;
     }
 
-    out.grid = find_grid(out.boxes, settings);
     if (out.grid) {
         std::vector<std::uint8_t> foreign(out.boxes.size(), 0);
         for (std::uint32_t i : out.grid->foreign) foreign[i] = 1;
@@ -205,7 +222,7 @@ TileData build_tile(const PreparedGeometry& prepared, const Settings& s, int x, 
     out.x = x;
     out.z = z;
     const Voxels vx = voxels(s);
-    const int size = s.tile_size + 2 * prepared.border;
+    const int size = prepared.tile_size + 2 * prepared.border;
     const float margin = float(prepared.border) * s.cell_size;
     const float bmin[3] = {prepared.origin.x + float(x) * prepared.tile_width - margin, prepared.origin.y,
                            prepared.origin.z + float(z) * prepared.tile_width - margin};
@@ -263,7 +280,7 @@ TileData build_tile(const PreparedGeometry& prepared, const Settings& s, int x, 
     rcVcopy(p.bmax, pm.bmax);
     p.cs = s.cell_size;
     p.ch = s.cell_height;
-    out.failed = !finish_tile(polygons, s.tile_size, p, out);
+    out.failed = !finish_tile(polygons, prepared.tile_size, p, out);
     return out;
 }
 

@@ -27,6 +27,7 @@ struct PreparedGeometry {
     glm::vec3 origin{0.0f};  // corner of tile (0, 0)
     float top = 0.0f;        // highest y voxelised
     float tile_width = 0.0f;
+    int tile_size = 0;  // voxels a side: Settings::tile_size, or whole cells of a maze's grid
     int columns = 0;  // tiles along x
     int rows = 0;     // tiles along z
     int border = 0;   // voxels around each tile that are voxelised but not meshed
