@@ -81,6 +81,7 @@ BENCHMARK(BM_NavBake)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->Us
 void chase_setup() {
     start(false);
     open_scene();
+    vd::run_frame();  // on the virtual clock the second frame waits for the bake: not a chase frame
     vd::world().find("Ghost_01").set_position({497.5f, 0.25f, 527.5f});
 }
 

@@ -44,8 +44,8 @@ struct AgentStats {
 
 class Agents {
   public:
-    // 2,048 steps: 0.27 ms median, 0.58 ms worst a frame; a route between random cells of the maze
-    // then takes 5 frames on average.
+    // 2,048 steps: 0.17 ms median, 0.48 ms worst a frame; a route between random cells of the maze
+    // then takes 7 frames on average.
     static constexpr int kDefaultPathIterations = 2048;
 
     explicit Agents(NavMesh& mesh, int path_iterations_per_update = kDefaultPathIterations);

@@ -3,14 +3,19 @@
 //
 // find_grid() recognises the layout in the bake's boxes: one floor, and walls that are thin
 // axis-aligned boxes exactly one grid cell long, standing on the floor and lying on the grid's
-// lines, with the grid's border closed. Each cell's walkable square and the passages through its
-// open sides then become Detour polygons straight away (build_grid_tile): about 15 µs a tile
-// against 230 µs for voxelising and polygonising it. The squares are cut exactly where Recast's
-// voxels and erosion would cut them, so agents walk the same corridors either way.
+// lines, with the grid's border closed (and an agent radius of one voxel, whose erosion the tiles
+// reproduce). Each cell's walkable square, the passages through its open sides and the free
+// voxels where grid lines cross then become Detour polygons straight away (build_grid_tile): the
+// 100 x 100 maze in 35 ms on two threads against 231 ms through Recast. The free area is Recast's
+// own, voxel for voxel: its rasterisation, and its erosion, which leaves the voxels diagonal to a
+// wall's end walkable. Recast's contours then cut some corners by up to 0.7 voxels more, which
+// these polygons do not: routes come out 2% shorter on the test maze and 1.7% longer on the game's.
 //
-// Boxes the grid does not describe (a container in a cell, a crate) are `foreign`: the tiles
-// they reach are baked by Recast from every box, as before. Anything that is not such a grid at
-// all (no floor, a wall of another length, an open border) bakes entirely with Recast.
+// The pieces follow the grid, not the tiles (the tiles are whole cells wide with their edges on
+// wall lines), so pieces across a tile's edge meet one to one. Boxes standing in a cell that are
+// at most two voxels thin and too high to step onto are cut out of the floor voxel by voxel. Other
+// boxes the grid does not describe are `foreign`: the tiles they reach are baked by Recast from
+// every box, as before. Anything that is not such a grid at all bakes entirely with Recast.
 #include <cstdint>
 #include <glm/vec2.hpp>
 #include <array>

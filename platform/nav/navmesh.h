@@ -37,8 +37,8 @@ class NavMesh {
 
     // Starts baking and returns at once, replacing any earlier mesh (an unfinished bake is abandoned).
     void bake(Geometry geometry, const Settings& settings = {});
-    // Adds the tiles finished since the last call, ~6 µs each; the frame loop calls it (Agents::update
-    // does). Baking the maze on two cores, that is about 85 tiles a frame.
+    // Adds the tiles finished since the last call, in tile order, ~6 µs each; the frame loop calls it
+    // (Agents::update does).
     void poll();
     // Blocks until every tile is built and added; resumes a paused bake first.
     void wait();

@@ -18,9 +18,10 @@ struct Settings {
     // agent 0.5 units from wall ends instead of 1.0.
     float cell_size = 1.0f;
     float cell_height = 0.2f;  // world units per voxel upwards
-    // Voxels per tile side (32 units at cell size 1.0). 64 bakes 2.6-2.8 times slower: polygonising a
-    // tile's tangle of corridors grows faster than its area. 24 saves 10% but makes 1,764 tiles for
-    // the main thread to add instead of 1,024.
+    // Voxels per tile side (32 units at cell size 1.0). Through Recast, 64 bakes 2.6-2.8 times slower:
+    // polygonising a tile's tangle of corridors grows faster than its area; 24 saves 10% but makes
+    // 1,764 tiles for the main thread to add instead of 1,024. A maze's grid rounds it to whole
+    // cells (30 for 10-unit cells), see grid.h.
     int tile_size = 32;
     float agent_radius = 0.5f;  // the erosion rounds it up to whole voxels
     float agent_height = 2.0f;
