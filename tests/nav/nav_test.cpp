@@ -284,3 +284,100 @@ TEST(NavBake, wall_at_any_yaw_should_split_the_floor) {
 
 }  // namespace
 }  // namespace vd::nav
+
+namespace vd::nav {
+namespace {
+
+// The cell a point lies in (10-unit cells, walls on the lines at 10k - 7.5), x major as the maze
+// keeps them.
+std::pair<int, int> cell_of(glm::vec3 p) {
+    return {int(std::floor((p.x + 7.5f) / 10.0f)), int(std::floor((p.z + 7.5f) / 10.0f))};
+}
+
+// Whether the maze has an open passage between neighbouring cells a and b.
+bool passage(const testing::MazeWorld& w, std::pair<int, int> a, std::pair<int, int> b) {
+    using MazeGeneration::CellState;
+    const int dx = b.first - a.first, dy = b.second - a.second;
+    if (std::abs(dx) + std::abs(dy) != 1) return false;
+    const CellState c = w.cell(a.first, a.second);
+    return dx == 1 ? !has(c, CellState::Right) : dx == -1 ? !has(c, CellState::Left)
+         : dy == 1 ? !has(c, CellState::Bottom) : !has(c, CellState::Top);
+}
+
+struct PathCase {
+    const char* name;
+    int size;
+    std::pair<int, int> from;
+    int steps;            // the target: the first cell this many cells of passage away
+    glm::vec3 nudge{0};   // added to the target's centre (the same cell: a point beside it)
+    bool container = false;  // a 1 x 2.4 x 1 box on the way out of the start cell
+};
+
+TEST(NavPaths, paths_should_stay_in_the_corridors_and_follow_the_cells_route) {
+    const PathCase cases[] = {
+        {"same cell", 100, {10, 10}, 0, {2.0f, 0.0f, 2.0f}},
+        {"neighbours", 100, {10, 10}, 1},
+        {"opposite corners", 100, {0, 0}, -1},
+        {"around the container", 20, {5, 5}, 3, {}, true},
+        {"at 200 x 200", 200, {100, 100}, 400},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::MazeWorld w = testing::make_maze_world(c.size, c.size, 7);
+        const glm::vec3 from = cell_center(c.from.first, c.from.second);
+        std::pair<int, int> target = {c.size - 1, c.size - 1};
+        if (c.steps >= 0) {
+            const std::vector<int> d = testing::cell_distances(w, c.from.first, c.from.second);
+            const auto it = std::find(d.begin(), d.end(), c.steps);
+            ASSERT_NE(it, d.end());
+            target = {int(it - d.begin()) / w.height, int(it - d.begin()) % w.height};
+        }
+        const glm::vec3 to = cell_center(target.first, target.second) + c.nudge;
+        NavMesh mesh;
+        mesh.bake(w.geometry);
+        mesh.wait();
+        PathFinder finder(mesh);
+        Path path = finder.find_path(from, to);
+        if (c.container) {
+            // The container stands on the first leg of the free route, which must now go round it.
+            ASSERT_GE(path.corners.size(), 2u);
+            const glm::vec3 a = path.corners[0], b = path.corners[1];
+            ASSERT_GT(flat_distance(a, b), 3.0f);
+            const glm::vec3 middle = a + 0.5f * (b - a);
+            const Box container{{middle.x, 1.2f, middle.z}, {0.5f, 1.2f, 0.5f}};
+            ASSERT_EQ(walls_crossed({container}, a, b), 1);
+            w.geometry.boxes.push_back(container);
+            w.walls.push_back(container);
+            mesh.bake(w.geometry);
+            mesh.wait();
+            path = finder.find_path(from, to);
+        }
+        ASSERT_EQ(path.status, PathStatus::Complete);
+        ASSERT_GE(path.corners.size(), 2u);
+        EXPECT_LT(flat_distance(path.corners.front(), from), 0.5f);
+        EXPECT_LT(flat_distance(path.corners.back(), to), 0.5f);
+        // No segment crosses a wall (or the container), and the cells it passes through, in order,
+        // are the maze's route: each step to a neighbour through an open passage, never back.
+        std::vector<std::pair<int, int>> cells{cell_of(path.corners.front())};
+        for (std::size_t i = 1; i < path.corners.size(); ++i) {
+            const glm::vec3 a = path.corners[i - 1], b = path.corners[i];
+            EXPECT_EQ(walls_crossed(w.walls, a, b), 0) << "segment " << i;
+            const int samples = int(flat_distance(a, b) / 0.05f) + 1;
+            for (int k = 1; k <= samples; ++k) {
+                const std::pair<int, int> here = cell_of(a + (b - a) * (float(k) / float(samples)));
+                if (here == cells.back()) continue;
+                EXPECT_TRUE(passage(w, cells.back(), here))
+                    << cells.back().first << "," << cells.back().second << " to " << here.first << "," << here.second;
+                cells.push_back(here);
+            }
+        }
+        const int route = c.steps >= 0 ? c.steps
+                                       : testing::cell_distances(w, c.from.first, c.from.second)
+                                             [std::size_t(target.first * w.height + target.second)];
+        EXPECT_EQ(int(cells.size()) - 1, route);
+        EXPECT_EQ(cells.back(), target);
+    }
+}
+
+}  // namespace
+}  // namespace vd::nav
