@@ -3,6 +3,9 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <glm/geometric.hpp>
 
 #include "platform/nav/navmesh.h"
@@ -24,6 +27,14 @@ struct PathFinder::Impl {
     dtQueryFilter filter;
     std::vector<dtPolyRef> polygons = std::vector<dtPolyRef>(kMaxPolygons);
     std::vector<float> corner_buffer = std::vector<float>(3 * kMaxCorners);
+    std::vector<dtPolyRef> corner_refs = std::vector<dtPolyRef>(kMaxCorners);
+    std::vector<dtPolyRef> ray = std::vector<dtPolyRef>(256);
+    std::vector<int> corner_at;
+    struct Splice {
+        int from, to, ray, count;
+    };
+    std::vector<Splice> splices;
+    std::vector<dtPolyRef> rays, spliced;
 
     bool searching = false;
     dtPolyRef end_ref = 0;
@@ -72,9 +83,118 @@ struct PathFinder::Impl {
         return path;
     }
 
+    // Whether there is floor all round the vertex `v` of polygon `ref` (no wall meets it): the
+    // polygons round it are walked edge to edge until the walk comes back (or meets a wall).
+    bool inside(dtPolyRef ref, glm::vec3 v) const {
+        const dtNavMesh& nav = *mesh.detour();
+        const auto vertex_of = [&](const dtMeshTile* tile, const dtPoly* poly) {
+            for (int k = 0; k < poly->vertCount; ++k) {
+                const float* at = &tile->verts[3 * poly->verts[k]];
+                if (std::abs(at[0] - v.x) < 1e-3f && std::abs(at[2] - v.z) < 1e-3f) return k;
+            }
+            return -1;
+        };
+        dtPolyRef here = ref, came_from = 0;
+        for (int step = 0; step < 16; ++step) {
+            const dtMeshTile* tile = nullptr;
+            const dtPoly* poly = nullptr;
+            nav.getTileAndPolyByRefUnsafe(here, &tile, &poly);
+            const int k = vertex_of(tile, poly);
+            if (k < 0) return false;
+            dtPolyRef next = 0;
+            // Of the two edges meeting at v, leave by the one the walk did not come in by.
+            for (const int e : {k, (k + poly->vertCount - 1) % poly->vertCount}) {
+                dtPolyRef across = 0;
+                if (poly->neis[e] == 0) return false;  // a wall
+                if (!(poly->neis[e] & DT_EXT_LINK)) {
+                    across = nav.getPolyRefBase(tile) | dtPolyRef(poly->neis[e] - 1);
+                } else {
+                    for (unsigned l = poly->firstLink; l != DT_NULL_LINK && !across; l = tile->links[l].next) {
+                        if (tile->links[l].edge != e) continue;
+                        const dtMeshTile* t2 = nullptr;
+                        const dtPoly* p2 = nullptr;
+                        nav.getTileAndPolyByRefUnsafe(tile->links[l].ref, &t2, &p2);
+                        if (vertex_of(t2, p2) >= 0) across = tile->links[l].ref;
+                    }
+                    if (!across) return false;  // a tile's edge with nothing beyond at v
+                }
+                if (across != came_from) {
+                    next = across;
+                    break;
+                }
+            }
+            if (!next) return false;
+            if (next == ref) return true;
+            came_from = here;
+            here = next;
+        }
+        return false;
+    }
+
+    // Where a turn lies at such a vertex and the line between the turns before and after it is
+    // clear, the corridor takes the polygons that line crosses instead: one pass from the end, so
+    // that a splice does not move the corridor before it, then the corners again if anything
+    // changed. `n` corners of the corridor are in corner_buffer and corner_refs.
+    bool unbend(Path& path, int n) {
+        const auto corner = [&](int i) {
+            return glm::vec3(corner_buffer[3 * i], corner_buffer[3 * i + 1], corner_buffer[3 * i + 2]);
+        };
+        // Where in the corridor each corner's polygon is entered: they come in the corridor's order.
+        corner_at.assign(std::size_t(n), -1);
+        for (int i = 0, k = 0; i < n; ++i) {
+            while (k < int(path.polygons.size()) && path.polygons[std::size_t(k)] != corner_refs[std::size_t(i)]) ++k;
+            if (k == int(path.polygons.size())) break;
+            corner_at[std::size_t(i)] = k;
+        }
+        // Splices as (first polygon replaced, one past the last, where the ray's polygons start).
+        splices.clear();
+        rays.clear();
+        int limit = int(path.polygons.size());  // splices stay before the last one found
+        for (int i = n - 2; i >= 1; --i) {
+            const int entered = corner_at[std::size_t(i)], from = corner_at[std::size_t(i - 1)];
+            if (entered <= 0 || from < 0 || from >= entered || entered >= limit) continue;
+            const glm::vec3 v = corner(i);
+            if (!inside(path.polygons[std::size_t(entered)], v)) continue;
+            const glm::vec3 a = corner(i - 1), b = corner(i + 1);
+            float t = 0.0f, normal[3];
+            int count = 0;
+            query->raycast(path.polygons[std::size_t(from)], &a.x, &b.x, &filter, &t, normal, ray.data(), &count,
+                           int(ray.size()));
+            if (t != FLT_MAX || count == 0) continue;
+            // The ray must end in the corridor, after the turn and before the last splice.
+            int last = entered;
+            while (last < limit && path.polygons[std::size_t(last)] != ray[std::size_t(count - 1)]) ++last;
+            if (last == limit) continue;
+            splices.push_back({from, last + 1, int(rays.size()), count});
+            rays.insert(rays.end(), ray.begin(), ray.begin() + count);
+            limit = from;
+            --i;  // the turn before is one end of this line
+        }
+        if (splices.empty()) return false;
+        spliced.clear();
+        int next = 0;
+        for (auto s = splices.rbegin(); s != splices.rend(); ++s) {
+            spliced.insert(spliced.end(), path.polygons.begin() + next, path.polygons.begin() + s->from);
+            spliced.insert(spliced.end(), rays.begin() + s->ray, rays.begin() + s->ray + s->count);
+            next = s->to;
+        }
+        spliced.insert(spliced.end(), path.polygons.begin() + next, path.polygons.end());
+        path.polygons.swap(spliced);
+        return true;
+    }
+
     void add_corners(Path& path, glm::vec3 start) {
-        if (!path.polygons.empty())
+        if (path.polygons.empty()) return;
+        int n = 0;
+        query->findStraightPath(&start.x, &path.end.x, path.polygons.data(), int(path.polygons.size()),
+                                corner_buffer.data(), nullptr, corner_refs.data(), &n, kMaxCorners);
+        if (unbend(path, n)) {
             path.corners = straighten(path.polygons.data(), int(path.polygons.size()), start, path.end);
+            return;
+        }
+        path.corners.clear();
+        for (int i = 0; i < n; ++i)
+            path.corners.emplace_back(corner_buffer[3 * i], corner_buffer[3 * i + 1], corner_buffer[3 * i + 2]);
     }
 };
 
