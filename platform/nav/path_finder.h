@@ -32,8 +32,9 @@ class PathFinder {
 
     // The closest point on the mesh within the mesh's search extents of `point`.
     std::optional<glm::vec3> nearest(glm::vec3 point);
-    // The whole search at once: between random cells of the maze 1.2 ms median, 2.9 ms p99, up to
-    // 6.7 ms worst; use the sliced search where a frame must not stall.
+    // The whole search at once: between random cells of the maze about 1.5 ms median, 3.5 ms p99,
+    // up to 8 ms worst; use the sliced search where a frame must not stall. Turns the search made at
+    // a vertex with floor all round it are straightened (~20% of the cost).
     Path find_path(glm::vec3 from, glm::vec3 to);
 
     // The same search spread over calls: begin(), then step() with an iteration budget (one node
