@@ -22,8 +22,11 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr float kArrived = 0.01f;            // world units from the stopping point
 constexpr float kRetargetDistance = 5.0f;    // a destination moved further than this is searched afresh
 constexpr float kRetargetTolerance = 0.05f;  // how close the slid corridor end must come to the new one
-constexpr int kSteerCorners = 3;
+constexpr int kSteerCorners = 6;  // enough to see past the corners that round a wall end
 constexpr float kTidySeconds = 0.5f;
+constexpr float kSameTurn = 4.0f;      // world units: corners this close to the next round one wall end
+constexpr float kHairpinCos = -0.5f;   // turns sharper than 120 degrees
+constexpr float kHairpinSpeed = 1.5f;  // units per second at the turn
 constexpr int kLocalNodes = 64;  // the corridor's moves along the surface need only a few
 
 enum class Plan {
@@ -241,7 +244,20 @@ struct Agents::Impl {
         const float aim_length = glm::length(aim);
         const glm::vec3 dir = aim_length > 0.0f ? aim / aim_length : glm::vec3(0.0f);
         // Brakes so that it comes to rest at the stopping point: v = sqrt(2 a d).
-        const float speed = std::min(a.params.max_speed, std::sqrt(2.0f * a.params.acceleration * to_stop));
+        float speed = std::min(a.params.max_speed, std::sqrt(2.0f * a.params.acceleration * to_stop));
+        // And so that it comes round a hairpin (a wall's end: the way on more than 120 degrees from
+        // the way it runs) at walking pace rather than running on past it: a slow turner at 5 units/s
+        // and 4 units/s² ran 2.4 units beyond such a turn.
+        if (n >= 2) {
+            int k = 1;  // the way on: past the corners that round the wall's end with this one
+            while (k + 1 < n && glm::length(flat(at(&verts[3 * k]) - at(verts))) < kSameTurn) ++k;
+            const glm::vec3 way_on = flat(at(&verts[3 * k]) - at(verts));
+            const glm::vec3 way_in = glm::length(flat(a.velocity)) > 0.5f ? flat(a.velocity) : offset;
+            const float in = glm::length(way_in), on = glm::length(way_on);
+            if (in > 1e-3f && on > 1e-3f && glm::dot(way_in, way_on) < kHairpinCos * in * on)
+                speed = std::min(speed, std::sqrt(kHairpinSpeed * kHairpinSpeed +
+                                                  2.0f * a.params.acceleration * glm::length(offset)));
+        }
         glm::vec3 change = dir * speed - a.velocity;
         const float max_change = a.params.acceleration * dt;
         if (const float c = glm::length(change); c > max_change) change *= max_change / c;
