@@ -2,6 +2,7 @@
 
 #include "enemy/ghost_controller.h"
 #include "enemy/ghost_sounds.h"
+#include "maze/dressing.h"
 #include "maze/mazegen.h"
 #include "objectives/aircraft_controller.h"
 #include "objectives/break_script.h"
@@ -41,6 +42,7 @@ void install() {
     install_state_console();
     vd::set_game_registration([] {
         vd::register_component<MazeGen>();
+        vd::register_component<MazeDressing>();
         vd::register_component<BreakScript>();
         vd::register_component<FonduScript>();
         vd::register_component<RewardScript>();

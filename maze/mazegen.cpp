@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "maze/dressing.h"
 #include "maze/maze.h"
 #include "platform/core/log.h"
 #include "platform/scene/world.h"
@@ -51,9 +52,12 @@ std::int32_t MazeGen::Dispcell(std::int32_t columns, std::int32_t rows) {
     const vd::Quat straight(1, 0, 0, 0);
     const vd::Quat quarter = glm::normalize(vd::Quat(1, 0, 1, 0));  // (x 0, y 1, z 0, w 1)
     std::int32_t made = 0;
+    std::vector<vd::Object> walls;
+    walls.reserve(std::size_t(columns) * rows * 2 + columns + rows);
     auto build = [&](std::int32_t x, std::int32_t y, Kind k, vd::Vec3 position, vd::Quat rotation) {
         vd::Object clone = w.instantiate(*wall.prefab, position, rotation);
         clone.set_parent(maze1, true);
+        walls.push_back(clone);
         at(x, y, k) = 1;
         ++made;
     };
@@ -72,6 +76,7 @@ std::int32_t MazeGen::Dispcell(std::int32_t columns, std::int32_t rows) {
                 build(x, y, kLeft, {fx, 2.5f, fy - 5}, quarter);
         }
     }
+    if (auto* dressing = object().get<MazeDressing>()) dressing->Dress(maze, walls);
     return made;
 }
 

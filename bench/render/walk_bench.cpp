@@ -5,14 +5,22 @@
 //
 // The argument is the renderer's scene scale in percent (renderer.h): 100 shades every pixel.
 // Counters: frame time median, p99 and worst (ms), and per frame the draw calls and triangles
-// (mean and most). With VD_SCREENSHOT=FILE the walk's last frame is saved as a PNG.
+// (mean and most), and the process's resident memory at the walk's end (rss_mb, and of it the
+// process's own pages, rss_anon_mb; MiB). With
+// VD_SCREENSHOT=FILE the walk's last frame is saved as a PNG; with VD_TIMES=1 each frame's time
+// goes to the standard error as "T frame ms", for a minimum per frame over repetitions on a
+// machine others share.
 #include <GLES3/gl3.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "app/game.h"
@@ -99,6 +107,29 @@ void place(const Pose& pose) {
     player.set_euler_angles({0, pose.yaw, 0});
 }
 
+double rss_mb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The resident memory that is the process's own (heap, buffers), without the pages of shared
+// libraries' files: llvmpipe maps about 58 MB of LLVM's code that no GPU driver would.
+double anonymous_mb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    double kb = 0;
+    while (status >> key) {
+        if (key == "RssAnon:") {
+            status >> kb;
+            break;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return kb / 1024.0;
+}
+
 double percentile(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, std::size_t(q * double(v.size())))];
@@ -107,6 +138,7 @@ double percentile(std::vector<double> v, double q) {
 template <class Step>
 void measure(benchmark::State& state, Walk& walk, Step step) {
     std::vector<double> times;
+    const bool print_times = std::getenv("VD_TIMES") != nullptr;
     double calls = 0, triangles = 0, most_calls = 0, most_triangles = 0;
     for (auto _ : state) {
         for (const Pose& pose : walk.poses) {
@@ -115,6 +147,7 @@ void measure(benchmark::State& state, Walk& walk, Step step) {
             step();
             glFinish();
             times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            if (print_times) std::fprintf(stderr, "T %zu %.2f\n", times.size(), times.back());
             const auto s = walk.display->renderer().stats();
             calls += s.draw_calls;
             triangles += double(s.triangles);
@@ -131,6 +164,8 @@ void measure(benchmark::State& state, Walk& walk, Step step) {
     state.counters["draw_calls_most"] = most_calls;
     state.counters["triangles"] = triangles / n;
     state.counters["triangles_most"] = most_triangles;
+    state.counters["rss_mb"] = rss_mb();
+    state.counters["rss_anon_mb"] = anonymous_mb();
     if (const char* path = std::getenv("VD_SCREENSHOT")) {
         std::string error;
         if (!walk.display->renderer().screenshot(path, error)) state.SkipWithError(error.c_str());

@@ -1,12 +1,13 @@
 #pragma once
 // What the renderer draws, as components. Headless they are only state; the renderer reads them.
 //
-//   Camera       the view: field of view, near and far clip planes (world units)
+//   Camera       the view: field of view, near and far clip planes (world units), the fog, the
+//                viewer's own lantern, and whether a night sky shows where nothing is drawn
 //   Light        a point or spot light; its enabled switch is the light's on/off switch
 //   TorchLight   a flickering glow (the ghost's aura, the muzzle flash); on/off and intensity
-//   Mesh         a simple shape with a colour and an optional texture. One that stands still
-//                (fixed_in_place) is drawn from a batch built when it appears: its shape, size,
-//                colour and texture are read then; moving it makes it a mesh drawn on its own.
+//   Mesh         a simple shape with a colour and an optional texture and mark. One that
+//                stands still (fixed_in_place) is drawn from a batch built when it appears: its
+//                fields are read then; moving it makes it a mesh drawn on its own.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,13 +22,30 @@ public:
     static constexpr const char* kType = "Camera";
     float fov = 60;       // vertical, degrees
     float near_clip = 0.05f;
-    float far_clip = 120;  // the maze stays dark beyond the fog anyway
-    Color background{0, 0, 0, 1};
+    float far_clip = 120;
+    Color background{0, 0, 0, 1};  // also the fog's colour
+    // World units from the eye: clear up to x, the fog's colour from y on. Nothing lit is drawn
+    // beyond y (what glows reaches three times as far), whatever the far clip.
+    Vec2 fog{15, 25};
+    // The mist's top, world height: a look over it (at the sky, at what flies) goes through only
+    // its share of mist, so what is above it is seen from further.
+    float fog_top = 1e6f;
+    // A warm light carried just below and right of the eye, with a slow flutter of a few percent.
+    Color lantern{1.0f, 0.74f, 0.48f, 1};
+    float lantern_intensity = 1.6f;  // 0: none
+    float lantern_range = 12;        // world units
+    bool sky = false;                // a night sky instead of the background where nothing is drawn
     void fields(Fields& f) override {
         f.field("fov", fov, {0, 180, true, true});
         f.field("near_clip", near_clip, kPositive);
         f.field("far_clip", far_clip, kPositive);
         f.field("background", background);
+        f.field("fog", fog);
+        f.field("fog_top", fog_top);
+        f.field("lantern", lantern);
+        f.field("lantern_intensity", lantern_intensity);
+        f.field("lantern_range", lantern_range);
+        f.field("sky", sky);
     }
     std::string fields_conflict() const override;
     void on_enable() override;
@@ -76,12 +94,27 @@ public:
     Vec3 size{1};
     Color color{1, 1, 1, 1};
     std::string texture;
+    // The texture is a relief picture (slopes, shade and warmth in one fetch: see makecontent's
+    // textures.cpp) rather than a plain colour one.
+    bool relief = false;
+    // World units one repeat of the texture covers along a face, laid in world space so that
+    // neighbouring meshes match; zero lays it on each face of the shape instead.
+    Vec2 world_uv{0};
+    // A mark over a whole face, cell `mark` (1 to 4, 0 none) of the 2 × 2 picture `marks`.
+    std::string marks;
+    std::int32_t mark = 0;
+    float emission = 0;  // its own light, as a share of its colour: it shows in the dark
     void fields(Fields& f) override {
         f.field("shape", shape);
         f.field("center", center, kLocalOffset);
         f.field("size", size, kNonNegative);  // a quad is flat
         f.field("color", color);
         f.field("texture", texture);
+        f.field("relief", relief);
+        f.field("world_uv", world_uv);
+        f.field("marks", marks);
+        f.field("mark", mark);
+        f.field("emission", emission);
     }
     void on_enable() override;
     void on_disable() override;

@@ -1,9 +1,11 @@
 // The OpenGL ES 3 backend.
 //
-// A frame: the scene into an offscreen framebuffer (so that the last frame can be read back at
-// any time, after the window's swap too), then the interface over it, then a copy to the window.
-// With a scene scale under 1 the scene goes into a smaller framebuffer first and is stretched
-// into the frame's: one more full-size copy, for a fraction of the scene's pixels to shade.
+// A frame: the scene straight into the window's framebuffer, then the interface over it. A copy
+// between buffers costs a software rasteriser 2 to 3 ms at 1280 × 720, so none is made: a
+// screenshot draws the same frame again into a buffer of its own and reads that. With a scene
+// scale under 1 the scene goes into a smaller framebuffer first and is stretched into the
+// window's: one full-size copy, for a fraction of the scene's pixels to shade. The scene's
+// light, fog and sky are in world_shaders.h.
 //
 // The scene: every mesh shape is one vertex buffer; every draw is instanced. Meshes that stand
 // still (see fixed_in_place) are sorted once per scene into static batches, one per 10 × 10 maze
@@ -15,6 +17,9 @@
 // The world is left-handed (x right, y up, z forward); the view and projection here are the only
 // place that knows clip space is not.
 #include <GLES3/gl3.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +29,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <map>
 #include <optional>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 
@@ -37,6 +43,7 @@
 #include "platform/render/picture.h"
 #include "platform/render/renderer.h"
 #include "platform/render/shapes.h"
+#include "platform/render/world_shaders.h"
 #include "platform/scene/resources.h"
 #include "platform/scene/world.h"
 #include "platform/ui/controls.h"
@@ -47,102 +54,26 @@
 namespace vd::render {
 namespace {
 
-constexpr float kChunk = 100;  // world units: 10 × 10 maze cells
-constexpr int kMaxLights = 8;
-// The maze stays dark: a faint ambient, and a dim glow around the viewer so that the nearest
-// stretch of corridor reads. The scene's lights add to these.
-// Linear units, as the lights' colours times intensity.
-constexpr Vec3 kAmbient{0.02f, 0.02f, 0.025f};
-constexpr Vec3 kViewerGlow{1.3f, 1.15f, 1.0f};
-constexpr float kViewerGlowRange = 26;  // world units
-// Fog as exp(-(d·k)²) with k = kFogReach / far clip: a surface keeps 80 % at a sixth of the far
-// clip, 30 % at a third, nothing at the far clip.
-constexpr float kFogReach = 2.6f;
+// World units: 3 × 3 maze cells. Small enough that the few inside the fog's reach are all that
+// is drawn, and that drawing them nearest first leaves little for the depth test to waste.
+constexpr float kChunk = 30;
+// World units: batches nearer than this are drawn wall by wall, nearest first.
+constexpr float kSortWithin = 15;
+constexpr int kMaxLights = 8;   // the shader's arrays
+constexpr std::size_t kLightsSent = 4;
+// The night sky's cold light, linear, as the lights' colours times intensity; it alone shows
+// what lies beyond the lantern's reach.
+constexpr Vec3 kSkyLight{0.05f, 0.062f, 0.085f};
+// The side of the sky's faint glow (and the way its light leans), horizontal.
+constexpr Vec3 kSkyGlowSide{0.8f, 0.0f, 0.6f};
+// The lantern hangs below and right of the eye, a little ahead: the light comes at an angle,
+// so bricks and stones show their relief. Camera-local units.
+constexpr Vec3 kLanternOffset{0.3f, -0.45f, 0.25f};
+constexpr float kLanternFlutter = 0.05f;  // share of its intensity
+// What glows (a flame, a lit screen) shows this many times further than what is only lit.
+constexpr float kGlowReach = 3;
 // A TorchLight's intensity is a fraction (the ghost's 0.3); this makes it a visible glow.
 constexpr float kTorchGain = 3.0f;
-
-const char* const kWorldVertex = R"(#version 300 es
-layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec3 a_normal;
-layout(location = 2) in vec2 a_uv;
-layout(location = 3) in vec3 a_u_axis;
-layout(location = 4) in vec3 a_v_axis;
-layout(location = 5) in vec4 a_model0;
-layout(location = 6) in vec4 a_model1;
-layout(location = 7) in vec4 a_model2;
-layout(location = 8) in vec4 a_model3;
-layout(location = 9) in vec4 a_color;
-uniform mat4 u_view_projection;
-out vec3 v_world;
-out vec3 v_normal;
-out vec2 v_uv;
-flat out vec4 v_color;  // one per instance: nothing to interpolate
-const float kTile = 4.0;  // world units per repeat of a texture on a big face
-float repeats(mat3 m, vec3 axis) {
-    if (dot(axis, axis) < 0.5) return 1.0;
-    return max(1.0, floor(length(m * axis) / kTile + 0.5));
-}
-void main() {
-    mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
-    mat3 m = mat3(model);
-    // The inverse transpose of rotation × scale, up to length.
-    vec3 s2 = vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]));
-    v_normal = m * (a_normal / s2);
-    vec4 world = model * vec4(a_position, 1.0);
-    v_world = world.xyz;
-    v_uv = a_uv * vec2(repeats(m, a_u_axis), repeats(m, a_v_axis));
-    v_color = a_color;
-    gl_Position = u_view_projection * world;
-}
-)";
-
-const char* const kWorldFragment = R"(#version 300 es
-precision highp float;
-in vec3 v_world;
-in vec3 v_normal;
-in vec2 v_uv;
-flat in vec4 v_color;
-uniform sampler2D u_texture;
-uniform vec3 u_eye;
-uniform vec3 u_ambient;
-uniform vec3 u_fog_color;
-uniform float u_fog_density;
-uniform vec4 u_glow;  // the viewer's glow: rgb, range
-uniform int u_light_count;
-uniform vec4 u_light_position[8];   // xyz, range
-uniform vec4 u_light_color[8];      // rgb × intensity
-uniform vec4 u_light_direction[8];  // spot: xyz and the cosine of half its angle; point: w = -2
-out vec4 o_color;
-void main() {
-    vec4 albedo = texture(u_texture, v_uv) * v_color;
-    albedo.rgb *= albedo.rgb;  // sRGB colours to linear (gamma 2: a square, not a pow)
-    vec3 n = normalize(v_normal);
-    // The glow around the viewer shares the eye's distance with the fog.
-    vec3 to_eye = u_eye - v_world;
-    float eye_d = length(to_eye);
-    float glow = max(1.0 - eye_d / u_glow.w, 0.0);
-    // Wrapped: a glow still grazes surfaces edge-on to it.
-    vec3 light = u_ambient + u_glow.rgb * (glow * glow * (max(dot(n, to_eye), 0.0) / max(eye_d, 1e-4) * 0.8 + 0.2));
-    for (int i = 0; i < u_light_count; ++i) {
-        vec3 to = u_light_position[i].xyz - v_world;
-        float range = u_light_position[i].w;
-        float d2 = dot(to, to);
-        if (d2 >= range * range) continue;
-        float d = sqrt(d2);
-        vec3 l = to / max(d, 1e-4);
-        float fall = 1.0 - d / range;
-        fall *= fall;
-        float spot = 1.0;
-        float edge = u_light_direction[i].w;
-        if (edge > -1.5) spot = smoothstep(edge, mix(edge, 1.0, 0.3), dot(-l, u_light_direction[i].xyz));
-        float lambert = max(dot(n, l), 0.0) * 0.8 + 0.2;
-        light += u_light_color[i].rgb * (fall * spot * lambert);
-    }
-    float f = eye_d * u_fog_density;
-    float fog = exp(-f * f);
-    o_color = vec4(sqrt(mix(u_fog_color, albedo.rgb * light, fog)), 1.0);  // back to sRGB
-}
-)";
 
 const char* const kUiVertex = R"(#version 300 es
 layout(location = 0) in vec2 a_position;  // normalised device coordinates
@@ -169,8 +100,9 @@ void main() { o_color = texture(u_texture, v_uv) * v_color; }
 struct Instance {
     float model[16];
     float color[4];
+    float detail[4];  // world_uv (u, v), mark, emission: see the world vertex shader
 };
-static_assert(sizeof(Instance) == 80);
+static_assert(sizeof(Instance) == 96);
 
 struct UiVertex {
     float x, y, u, v, r, g, b, a;
@@ -242,13 +174,30 @@ Aabb bounds_of(const glm::mat4& model) {
     return {c - e, c + e};
 }
 
+// A shape of one colour and nothing more (a figure's cloth, a glint).
 Instance instance_of(const glm::mat4& model, const Color& c) {
-    Instance i;
+    Instance i{};
     std::copy_n(glm::value_ptr(model), 16, i.model);
     i.color[0] = c.r;
     i.color[1] = c.g;
     i.color[2] = c.b;
     i.color[3] = c.a;
+    return i;
+}
+
+Instance instance_of(const glm::mat4& model, const Mesh& mesh) {
+    Instance i;
+    std::copy_n(glm::value_ptr(model), 16, i.model);
+    const Color& c = mesh.color;
+    i.color[0] = c.r;
+    i.color[1] = c.g;
+    i.color[2] = c.b;
+    i.color[3] = c.a;
+    const bool world_uv = mesh.world_uv.x > 0 && mesh.world_uv.y > 0;
+    i.detail[0] = world_uv ? mesh.world_uv.x : 0;
+    i.detail[1] = world_uv ? mesh.world_uv.y : 0;
+    i.detail[2] = mesh.marks.empty() ? 0.0f : float(std::clamp(mesh.mark, 0, 4));
+    i.detail[3] = std::max(mesh.emission, 0.0f);
     return i;
 }
 
@@ -302,6 +251,12 @@ float flicker_noise(float t) {
     return 0.5f + 0.5f * s;
 }
 
+// The same, a few times a second at most: a lantern's flame breathing rather than a torch's flutter.
+float slow_noise(float t) {
+    const float s = std::sin(t * 2.1f) * 0.45f + std::sin(t * 3.7f + 0.9f) * 0.35f + std::sin(t * 0.83f + 2.3f) * 0.2f;
+    return 0.5f + 0.5f * s;
+}
+
 class GlRenderer final : public Renderer {
 public:
     bool init(std::string& error);
@@ -310,6 +265,7 @@ public:
     void resize(Size pixels) override { size_ = pixels; }
     Size size() const override { return size_; }
     void draw() override;
+    void render(GLuint target);  // the frame into that framebuffer (0: the window's)
     bool drawn() const override { return frame_size_.width > 0; }
     bool capture(Picture& picture, std::string& error) override;
     Stats stats() const override { return stats_; }
@@ -317,13 +273,20 @@ public:
     float scene_scale() const override { return scene_scale_; }
 
 private:
+    // What a draw binds besides its shape: its texture (a relief picture or a plain one) and marks.
+    struct Surface {
+        GLuint texture = 0, marks = 0;
+        bool relief = false;
+        auto operator<=>(const Surface&) const = default;
+    };
     struct Batch {
         std::string shape;
-        GLuint texture = 0;
+        Surface surface;
         std::size_t first = 0;  // in the static instance buffer
         std::size_t count = 0;
         Aabb bounds;
-        bool big = false;  // outgrows a chunk
+        bool big = false;    // outgrows a chunk
+        bool glows = false;  // some of it has its own light: seen further through the fog
     };
     struct LightSlot {
         Vec4 position;   // xyz, range
@@ -335,10 +298,16 @@ private:
     void rebuild_batches();
     const ShapeBuffers& shape(const std::string& key);
     GLuint texture(const std::string& name);
-    void draw_instances(const ShapeBuffers& s, GLuint instances, std::size_t first, std::size_t count, GLuint tex);
+    Surface surface_of(const Mesh& mesh);
+    // With the world's program for that surface; the texture-only form with whatever program is in use.
+    void draw_instances(const ShapeBuffers& s, GLuint instances, std::size_t first, std::size_t count, const Surface& surface);
+    void draw_instances(const ShapeBuffers& s, GLuint instances, std::size_t first, std::size_t count, GLuint texture);
     void draw_scene();
+    void draw_sky(const glm::mat4& projection, const Quat& rotation);
     void draw_after_opaque(const SceneLighting& lighting, const Quat& view_rotation);
-    std::vector<LightSlot> gather_lights(Vec3 eye, const Planes& frustum) const;
+    void warm_up(const glm::mat4& projection, const Quat& rotation);
+    // The scene's lights that can reach what is drawn: in view, and within `reach` of the eye.
+    std::vector<LightSlot> gather_lights(Vec3 eye, const Planes& frustum, float reach) const;
     void draw_interface();
     void draw_part(Component& c, const ui::Box& box, bool pictures);
     void draw_open_list(const ui::Dropdown& dropdown, const ui::Box& box);
@@ -349,9 +318,37 @@ private:
 
     Size size_{1280, 720};
     Size frame_size_;  // of the last drawn frame
+    Size viewport_;    // the scene's target being drawn
     Stats stats_;
 
-    GLuint world_program_ = 0, ui_program_ = 0;
+    // The uniforms of kSceneGlsl, looked up in each program that includes it.
+    struct SceneUniforms {
+        GLint eye = -1, ambient = -1, fog_color = -1, fog = -1, lantern = -1, lantern_at = -1, light_count = -1,
+              light_position = -1, light_color = -1, light_direction = -1, frame = -1;
+        void find(GLuint program);
+    };
+    // This frame's values for them.
+    struct SceneLight {
+        Vec3 eye{0}, fog_color{0}, lantern_at{0};
+        Vec3 fog{15, 25, 1e6f};
+        Vec4 lantern{0};
+        Vec3 frame{0};
+        int light_count = 0;
+        Vec4 positions[kMaxLights], colors[kMaxLights], directions[kMaxLights];
+        void set(const SceneUniforms& u) const;
+    };
+
+    // The world's shader, twice: with the marks' fetch and without. A software rasteriser pays
+    // for a fetch on every pixel of a draw, taken or not, so marked walls are batches of their own.
+    struct WorldProgram {
+        GLuint id = 0;
+        SceneUniforms scene;
+        GLint view_projection = -1, texture = -1, relief = -1, marks = -1;
+        bool link(const std::string& fragment, std::string& error);
+    };
+    WorldProgram plain_, marked_;
+    const WorldProgram* drawing_ = nullptr;  // in use
+    GLuint sky_program_ = 0, ui_program_ = 0;
     FigureProgram figure_;
     struct Translucent {
         const Mesh* mesh;
@@ -359,11 +356,11 @@ private:
         glm::mat4 transform;
     };
     std::vector<Translucent> translucent_;  // this frame's, gathered with the opaque meshes
-    GLint u_glow_ = -1;
-    GLint u_view_projection_ = -1, u_eye_ = -1, u_ambient_ = -1, u_fog_color_ = -1, u_fog_density_ = -1,
-          u_light_count_ = -1, u_light_position_ = -1, u_light_color_ = -1, u_light_direction_ = -1,
-          u_world_texture_ = -1, u_ui_texture_ = -1;
-    Target frame_;  // the frame: what is shown and what screenshot() reads
+    SceneUniforms sky_scene_;
+    SceneLight scene_light_;
+    GLint u_ui_texture_ = -1, u_sky_inverse_ = -1, u_sky_glow_side_ = -1;
+    GLuint sky_vao_ = 0;
+    Target frame_;  // a frame drawn again for screenshot() to read
     Target scene_;  // the scene at scene_scale_, when that is under 1
     float scene_scale_ = 1;
 
@@ -374,6 +371,20 @@ private:
     GLuint static_instances_ = 0;
     std::vector<Batch> batches_;
     std::vector<std::pair<float, const Batch*>> visible_;  // this frame's, by distance
+    // The static instances and their boxes as uploaded, for the batches near enough to be drawn
+    // nearest first, instance by instance, from near_instances_.
+    std::vector<Instance> static_copy_;
+    std::vector<Aabb> static_bounds_;
+    GLuint near_instances_ = 0;
+    std::vector<Instance> near_scratch_;
+    std::vector<std::pair<float, std::size_t>> near_order_;
+    struct Draw {
+        const Batch* batch;
+        GLuint buffer;
+        std::size_t first;
+    };
+    std::vector<Draw> draws_;
+    bool warm_up_ = false;  // the batches are new: draw each kind once before the frame
     std::uint64_t built_epoch_ = ~std::uint64_t(0);
     GLuint dynamic_instances_ = 0;
     std::vector<Instance> scratch_;
@@ -388,32 +399,74 @@ private:
     Letterbox ui_fit_;
 };
 
+void GlRenderer::SceneUniforms::find(GLuint program) {
+    const auto at = [&](const char* name) { return glGetUniformLocation(program, name); };
+    eye = at("u_eye");
+    ambient = at("u_ambient");
+    fog_color = at("u_fog_color");
+    fog = at("u_fog");
+    lantern = at("u_lantern");
+    lantern_at = at("u_lantern_at");
+    light_count = at("u_light_count");
+    light_position = at("u_light_position");
+    light_color = at("u_light_color");
+    light_direction = at("u_light_direction");
+    frame = at("u_frame");
+}
+
+void GlRenderer::SceneLight::set(const SceneUniforms& u) const {
+    glUniform3fv(u.eye, 1, glm::value_ptr(eye));
+    glUniform3fv(u.ambient, 1, glm::value_ptr(kSkyLight));
+    glUniform3fv(u.fog_color, 1, glm::value_ptr(fog_color));
+    glUniform3fv(u.fog, 1, glm::value_ptr(fog));
+    glUniform4fv(u.lantern, 1, glm::value_ptr(lantern));
+    glUniform3fv(u.lantern_at, 1, glm::value_ptr(lantern_at));
+    glUniform3fv(u.frame, 1, glm::value_ptr(frame));
+    glUniform1i(u.light_count, light_count);
+    glUniform4fv(u.light_position, kMaxLights, glm::value_ptr(positions[0]));
+    glUniform4fv(u.light_color, kMaxLights, glm::value_ptr(colors[0]));
+    glUniform4fv(u.light_direction, kMaxLights, glm::value_ptr(directions[0]));
+}
+
+// A 1 × 1 texture of one colour, sampled nearest.
+GLuint one_pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+    const std::uint8_t rgba[4] = {r, g, b, a};
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return t;
+}
+
+bool GlRenderer::WorldProgram::link(const std::string& fragment, std::string& error) {
+    id = link_program(kWorldVertex, fragment.c_str(), error);
+    if (!id) return false;
+    scene.find(id);
+    view_projection = glGetUniformLocation(id, "u_view_projection");
+    texture = glGetUniformLocation(id, "u_texture");
+    relief = glGetUniformLocation(id, "u_relief");
+    marks = glGetUniformLocation(id, "u_marks");
+    return true;
+}
+
 bool GlRenderer::init(std::string& error) {
-    world_program_ = link_program(kWorldVertex, kWorldFragment, error);
-    if (!world_program_) return false;
+    const std::string scene_fragment = std::string(kGlslVersion) + kSceneGlsl;
+    if (!plain_.link(scene_fragment + kWorldFragment, error)) return false;
+    if (!marked_.link(scene_fragment + "#define MARKS\n" + kWorldFragment, error)) return false;
+    sky_program_ = link_program(kSkyVertex, (scene_fragment + kSkyFragment).c_str(), error);
+    if (!sky_program_) return false;
     ui_program_ = link_program(kUiVertex, kUiFragment, error);
     if (!ui_program_) return false;
     if (!figure_.init(error)) return false;
-    const auto at = [&](const char* name) { return glGetUniformLocation(world_program_, name); };
-    u_view_projection_ = at("u_view_projection");
-    u_eye_ = at("u_eye");
-    u_ambient_ = at("u_ambient");
-    u_fog_color_ = at("u_fog_color");
-    u_fog_density_ = at("u_fog_density");
-    u_glow_ = at("u_glow");
-    u_light_count_ = at("u_light_count");
-    u_light_position_ = at("u_light_position");
-    u_light_color_ = at("u_light_color");
-    u_light_direction_ = at("u_light_direction");
-    u_world_texture_ = at("u_texture");
+    sky_scene_.find(sky_program_);
+    u_sky_inverse_ = glGetUniformLocation(sky_program_, "u_sky_inverse");
+    u_sky_glow_side_ = glGetUniformLocation(sky_program_, "u_glow_side");
     u_ui_texture_ = glGetUniformLocation(ui_program_, "u_texture");
+    glGenVertexArrays(1, &sky_vao_);  // the sky's triangle comes from gl_VertexID alone
 
-    const std::uint8_t white[4] = {255, 255, 255, 255};
-    glGenTextures(1, &white_);
-    glBindTexture(GL_TEXTURE_2D, white_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    white_ = one_pixel(255, 255, 255, 255);
     solid_texture_ = white_;
 
     std::string font_error;
@@ -441,6 +494,7 @@ bool GlRenderer::init(std::string& error) {
     solid_uv_ = font_->solid_uv();
 
     glGenBuffers(1, &static_instances_);
+    glGenBuffers(1, &near_instances_);
     glGenBuffers(1, &dynamic_instances_);
     glGenVertexArrays(1, &ui_vao_);
     glGenBuffers(1, &ui_buffer_);
@@ -466,14 +520,17 @@ GlRenderer::~GlRenderer() {
         if (t) glDeleteTextures(1, &t);
     const GLuint textures[] = {white_, font_texture_};
     glDeleteTextures(2, textures);
-    const GLuint buffers[] = {static_instances_, dynamic_instances_, ui_buffer_};
-    glDeleteBuffers(3, buffers);
-    glDeleteVertexArrays(1, &ui_vao_);
+    const GLuint buffers[] = {static_instances_, near_instances_, dynamic_instances_, ui_buffer_};
+    glDeleteBuffers(4, buffers);
+    const GLuint arrays[] = {ui_vao_, sky_vao_};
+    glDeleteVertexArrays(2, arrays);
     frame_.release();
     scene_.release();
-    glDeleteProgram(world_program_);
-    glDeleteProgram(ui_program_);
+    glDeleteProgram(plain_.id);
+    glDeleteProgram(marked_.id);
+    glDeleteProgram(sky_program_);
     figure_.release();
+    glDeleteProgram(ui_program_);
 }
 
 const ShapeBuffers& GlRenderer::shape(const std::string& key) {
@@ -508,7 +565,7 @@ const ShapeBuffers& GlRenderer::shape(const std::string& key) {
     attribute(2, 2, offsetof(Vertex, uv));
     attribute(3, 3, offsetof(Vertex, u_axis));
     attribute(4, 3, offsetof(Vertex, v_axis));
-    for (GLuint i = 5; i <= 9; ++i) {
+    for (GLuint i = 5; i <= 10; ++i) {
         glEnableVertexAttribArray(i);
         glVertexAttribDivisor(i, 1);
     }
@@ -516,6 +573,16 @@ const ShapeBuffers& GlRenderer::shape(const std::string& key) {
     s.index_count = GLsizei(g.indices.size());
     s.triangles = int(g.triangles());
     return shapes_.emplace(key, s).first->second;
+}
+
+GlRenderer::Surface GlRenderer::surface_of(const Mesh& mesh) {
+    const auto or_else = [&](const std::string& name, GLuint fallback) {
+        const GLuint t = name.empty() ? white_ : texture(name);
+        return t == white_ ? fallback : t;
+    };
+    const GLuint t = texture(mesh.texture);
+    // Unmarked, it binds no marks: it goes with the draws that fetch none.
+    return {t, mesh.mark > 0 ? or_else(mesh.marks, 0) : 0, mesh.relief && t != white_};
 }
 
 GLuint GlRenderer::texture(const std::string& name) {
@@ -549,7 +616,7 @@ GLuint GlRenderer::texture(const std::string& name) {
 
 void GlRenderer::rebuild_batches() {
     struct Entry {
-        std::tuple<int, int, std::string, GLuint> key;  // chunk x, chunk z, shape, texture
+        std::tuple<int, int, std::string, Surface> key;  // chunk x, chunk z, shape, surface
         Instance instance;
         Aabb bounds;
     };
@@ -565,13 +632,15 @@ void GlRenderer::rebuild_batches() {
         const bool big = size.x > kChunk || size.z > kChunk;
         const int cx = big ? INT32_MIN : int(std::floor(box.center().x / kChunk));
         const int cz = big ? INT32_MIN : int(std::floor(box.center().z / kChunk));
-        entries.push_back({{cx, cz, shape_key(*mesh, model), texture(mesh->texture)}, instance_of(model, mesh->color), box});
+        entries.push_back({{cx, cz, shape_key(*mesh, model), surface_of(*mesh)}, instance_of(model, *mesh), box});
         mesh->batching.batched = true;
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
     batches_.clear();
     std::vector<Instance> instances;
     instances.reserve(entries.size());
+    static_bounds_.clear();
+    static_bounds_.reserve(entries.size());
     const Entry* previous = nullptr;
     for (const Entry& e : entries) {
         if (!previous || previous->key != e.key)
@@ -579,16 +648,41 @@ void GlRenderer::rebuild_batches() {
                                 std::get<0>(e.key) == INT32_MIN});
         previous = &e;
         instances.push_back(e.instance);
+        static_bounds_.push_back(e.bounds);
         batches_.back().count++;
         batches_.back().bounds.add(e.bounds);
+        batches_.back().glows |= e.instance.detail[3] > 0;
     }
     glBindBuffer(GL_ARRAY_BUFFER, static_instances_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(Instance)), instances.data(), GL_STATIC_DRAW);
+    static_copy_ = std::move(instances);
     built_epoch_ = static_epoch();
+    warm_up_ = true;
+#ifdef __GLIBC__
+    // The sort's few megabytes (and the pictures' decoded pixels) go back to the system rather
+    // than stay in the heap for the rest of the scene.
+    malloc_trim(0);
+#endif
 }
 
 void GlRenderer::draw_instances(const ShapeBuffers& s, GLuint instances, std::size_t first, std::size_t count,
-                                GLuint tex) {
+                                const Surface& surface) {
+    const WorldProgram& program = surface.marks ? marked_ : plain_;
+    if (drawing_ != &program) {
+        glUseProgram(program.id);
+        drawing_ = &program;
+    }
+    glUniform1f(program.relief, surface.relief ? 1.0f : 0.0f);
+    if (surface.marks) {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, surface.marks);
+        glActiveTexture(GL_TEXTURE0);
+    }
+    draw_instances(s, instances, first, count, surface.texture);
+}
+
+void GlRenderer::draw_instances(const ShapeBuffers& s, GLuint instances, std::size_t first, std::size_t count,
+                                GLuint texture) {
     glBindVertexArray(s.vao);
     glBindBuffer(GL_ARRAY_BUFFER, instances);
     // ES 3.0 has no base instance: the instance attributes point at the batch's first one.
@@ -598,19 +692,21 @@ void GlRenderer::draw_instances(const ShapeBuffers& s, GLuint instances, std::si
                               reinterpret_cast<void*>(base + i * 4 * sizeof(float)));
     glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                           reinterpret_cast<void*>(base + offsetof(Instance, color)));
-    glBindTexture(GL_TEXTURE_2D, tex);
+    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<void*>(base + offsetof(Instance, detail)));
+    glBindTexture(GL_TEXTURE_2D, texture);
     glDrawElementsInstanced(GL_TRIANGLES, s.index_count, GL_UNSIGNED_SHORT, nullptr, GLsizei(count));
     stats_.draw_calls++;
     stats_.triangles += std::int64_t(s.triangles) * std::int64_t(count);
 }
 
-std::vector<GlRenderer::LightSlot> GlRenderer::gather_lights(Vec3 eye, const Planes& frustum) const {
+std::vector<GlRenderer::LightSlot> GlRenderer::gather_lights(Vec3 eye, const Planes& frustum, float reach) const {
     std::vector<LightSlot> lights;
     for (const render::Light* l : live_lights()) {
         const Object o = l->object();
         const Vec3 p = o.position();
-        if (!lights_view(p, l->range, frustum)) continue;
         const float order = distance(p, eye) - l->range;
+        if (order > reach || !lights_view(p, l->range, frustum)) continue;
         const Vec3 c = Vec3(l->color.r, l->color.g, l->color.b) * l->intensity;
         const float cosine = l->spot_angle > 0 ? std::cos(glm::radians(std::min(l->spot_angle, 179.0f) * 0.5f)) : -2.0f;
         lights.push_back({Vec4(p, l->range), Vec4(c, 0), Vec4(o.forward(), cosine), order});
@@ -619,8 +715,8 @@ std::vector<GlRenderer::LightSlot> GlRenderer::gather_lights(Vec3 eye, const Pla
     for (const TorchLight* l : live_torches()) {
         const Object o = l->object();
         const Vec3 p = o.position();
-        if (!lights_view(p, l->range, frustum)) continue;
         const float order = distance(p, eye) - l->range;
+        if (order > reach || !lights_view(p, l->range, frustum)) continue;
         // Each torch flutters on its own.
         const float phase = float(o.id().index % 97) * 0.37f;
         const float strength = l->intensity * kTorchGain * (1 - std::clamp(l->flicker, 0.0f, 1.0f) * flicker_noise(t + phase));
@@ -628,7 +724,8 @@ std::vector<GlRenderer::LightSlot> GlRenderer::gather_lights(Vec3 eye, const Pla
                           Vec4(0, 0, 0, -2), order});
     }
     std::sort(lights.begin(), lights.end(), [](const LightSlot& a, const LightSlot& b) { return a.order < b.order; });
-    if (lights.size() > kMaxLights) lights.resize(kMaxLights);
+    // Every pixel pays for every light sent; beyond the nearest few, one more is seldom seen.
+    if (lights.size() > kLightsSent) lights.resize(kLightsSent);
     return lights;
 }
 
@@ -641,15 +738,27 @@ void GlRenderer::draw_scene() {
     const float near = std::max(camera->near_clip, 0.001f);
     const float far = std::max(camera->far_clip, near * 2);
     const float aspect = float(size_.width) / float(std::max(size_.height, 1));
+    const float fov = glm::radians(std::clamp(camera->fov, 1.0f, 179.0f));
     const glm::mat4 view = glm::lookAtLH(eye, eye + rotation * kForward, rotation * kUp);
-    const glm::mat4 projection = glm::perspectiveLH_NO(glm::radians(std::clamp(camera->fov, 1.0f, 179.0f)), aspect, near, far);
+    const glm::mat4 projection = glm::perspectiveLH_NO(fov, aspect, near, far);
     const glm::mat4 view_projection = projection * view;
-    const Planes frustum(view_projection);
+    // Culled where the fog has closed: what is only lit is black there, the sky behind it black
+    // too. What glows is culled further out; what rises above the mist (or all, from above it)
+    // only at the far clip.
+    const float fog_end = std::max(camera->fog.y, near * 2);
+    const auto culling = [&](float reach) {
+        return Planes(glm::perspectiveLH_NO(fov, aspect, near, std::clamp(reach, near * 2, far)) * view);
+    };
+    const Planes lit_frustum = culling(fog_end), glow_frustum = culling(fog_end * kGlowReach), frustum(view_projection);
+    const bool above_mist = eye.y > camera->fog_top;
+    const auto sees = [&](const Aabb& box, bool glows) {
+        if (above_mist || box.max.y > camera->fog_top) return frustum.sees(box);
+        return (glows ? glow_frustum : lit_frustum).sees(box);
+    };
 
-    glClearColor(camera->background.r, camera->background.g, camera->background.b, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
@@ -657,80 +766,127 @@ void GlRenderer::draw_scene() {
 
     if (built_epoch_ != static_epoch()) rebuild_batches();
 
-    glUseProgram(world_program_);
-    glUniformMatrix4fv(u_view_projection_, 1, GL_FALSE, glm::value_ptr(view_projection));
-    glUniform3fv(u_eye_, 1, glm::value_ptr(eye));
-    glUniform3fv(u_ambient_, 1, glm::value_ptr(kAmbient));
-    // The fog is the camera's background (black in the game's scenes), so the far clip never
-    // shows as an edge against it.
+    // The light every scene pass shares (kSceneGlsl).
+    SceneLight& l = scene_light_;
+    l.eye = eye;
     const Vec3 background(camera->background.r, camera->background.g, camera->background.b);
-    const Vec3 fog = background * background;  // linear, as the shader's colours
-    glUniform3fv(u_fog_color_, 1, glm::value_ptr(fog));
-    glUniform1f(u_fog_density_, kFogReach / far);
-    glUniform1i(u_world_texture_, 0);
-    glActiveTexture(GL_TEXTURE0);
-    const auto lights = gather_lights(eye, frustum);
-    Vec4 positions[kMaxLights], colors[kMaxLights], directions[kMaxLights];
+    l.fog_color = background * background;  // linear, as the shader's colours
+    l.fog = Vec3(std::clamp(camera->fog.x, 0.0f, fog_end - near), fog_end, camera->fog_top);
+    const float t = float(world().frame()) * (1.0f / 60.0f);
+    const float lantern = std::max(camera->lantern_intensity, 0.0f) * (1 - kLanternFlutter * slow_noise(t));
+    l.lantern = Vec4(Vec3(camera->lantern.r, camera->lantern.g, camera->lantern.b) * lantern, std::max(camera->lantern_range, 0.01f));
+    l.lantern_at = eye + rotation * kLanternOffset;
+    l.frame = Vec3(1.0f / float(std::max(viewport_.width, 1)), 1.0f / float(std::max(viewport_.height, 1)), 0);
+    // A light further than where the fog starts only lights what the fog mostly hides.
+    const auto lights = gather_lights(eye, lit_frustum, l.fog.x);
+    l.light_count = GLint(lights.size());
     for (std::size_t i = 0; i < lights.size(); ++i) {
-        positions[i] = lights[i].position;
-        colors[i] = lights[i].color;
-        directions[i] = lights[i].direction;
+        l.positions[i] = lights[i].position;
+        l.colors[i] = lights[i].color;
+        l.directions[i] = lights[i].direction;
     }
-    glUniform4f(u_glow_, kViewerGlow.x, kViewerGlow.y, kViewerGlow.z, kViewerGlowRange);
-    glUniform1i(u_light_count_, GLint(lights.size()));
-    glUniform4fv(u_light_position_, kMaxLights, glm::value_ptr(positions[0]));
-    glUniform4fv(u_light_color_, kMaxLights, glm::value_ptr(colors[0]));
-    glUniform4fv(u_light_direction_, kMaxLights, glm::value_ptr(directions[0]));
+
+    for (const WorldProgram* p : {&plain_, &marked_}) {
+        glUseProgram(p->id);
+        glUniformMatrix4fv(p->view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
+        l.set(p->scene);
+        glUniform1i(p->texture, 0);
+        glUniform1i(p->marks, 1);
+    }
+    drawing_ = &marked_;
+
+    if (warm_up_) warm_up(projection, rotation);
+    glClearColor(camera->background.r, camera->background.g, camera->background.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     stats_.batches = int(batches_.size());
     // Nearest first: the depth test then spares the shading of what lies behind.
     visible_.clear();
     for (const Batch& b : batches_) {
-        if (!frustum.sees(b.bounds)) continue;
+        if (!sees(b.bounds, b.glows)) continue;
         // The ground, a batch bigger than any chunk, goes last: walls hide much of it.
         const Vec3 nearest = glm::clamp(eye, b.bounds.min, b.bounds.max);
         visible_.emplace_back(b.big ? 1e30f : glm::distance(nearest, eye), &b);
     }
     std::sort(visible_.begin(), visible_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Within a near batch too: its walls nearest first, so that the one beside the viewer, which
+    // can fill half the view, hides the rest of its batch from the shading.
+    near_scratch_.clear();
+    draws_.clear();
     for (const auto& [d, b] : visible_) {
-        draw_instances(shape(b->shape), static_instances_, b->first, b->count, b->texture);
+        if (b->big || d > kSortWithin || b->count < 2) {
+            draws_.push_back({b, static_instances_, b->first});
+            continue;
+        }
+        near_order_.clear();
+        for (std::size_t i = b->first; i < b->first + b->count; ++i)
+            near_order_.emplace_back(glm::distance(glm::clamp(eye, static_bounds_[i].min, static_bounds_[i].max), eye), i);
+        std::sort(near_order_.begin(), near_order_.end());
+        draws_.push_back({b, near_instances_, near_scratch_.size()});
+        for (const auto& [distance, i] : near_order_) near_scratch_.push_back(static_copy_[i]);
+    }
+    if (!near_scratch_.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, near_instances_);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(near_scratch_.size() * sizeof(Instance)), near_scratch_.data(), GL_STREAM_DRAW);
+    }
+    for (const Draw& draw : draws_) {
+        draw_instances(shape(draw.batch->shape), draw.buffer, draw.first, draw.batch->count, draw.batch->surface);
         stats_.batches_drawn++;
     }
 
-    // The rest, culled one by one and grouped by shape and texture.
-    std::map<std::pair<std::string, GLuint>, std::vector<Instance>> groups;
+    // The rest, culled one by one and grouped by shape and surface.
+    std::map<std::pair<std::string, Surface>, std::vector<Instance>> groups;
     translucent_.clear();
     for (Mesh* mesh : live_meshes()) {
         if (mesh->batching.batched) continue;
         const glm::mat4 model = model_of(*mesh);
         const Model* made = model_named(mesh->shape);
         if (made && made->glints) translucent_.push_back({mesh, made, model});  // its glint, if near
-        if (!frustum.sees(bounds_of(model))) continue;
+        if (!sees(bounds_of(model), mesh->emission > 0)) continue;
         stats_.dynamic_meshes++;
         if (made && made->look != Look::solid) {
             translucent_.push_back({mesh, made, model});
             continue;
         }
-        groups[{shape_key(*mesh, model), texture(mesh->texture)}].push_back(instance_of(model, mesh->color));
+        groups[{shape_key(*mesh, model), surface_of(*mesh)}].push_back(instance_of(model, *mesh));
     }
-    const SceneLighting lighting{glm::value_ptr(view_projection), eye, kAmbient, fog, kFogReach / far,
-                                 Vec4(kViewerGlow, kViewerGlowRange), GLint(lights.size()), positions, colors, directions,
-                                 float(world().frame()) * (1.0f / 60.0f)};
-    if (groups.empty()) {
-        draw_after_opaque(lighting, rotation);
-        return;
+    if (!groups.empty()) {
+        scratch_.clear();
+        std::vector<std::tuple<const std::pair<std::string, Surface>*, std::size_t, std::size_t>> spans;
+        for (const auto& [key, list] : groups) {
+            spans.emplace_back(&key, scratch_.size(), list.size());
+            scratch_.insert(scratch_.end(), list.begin(), list.end());
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, dynamic_instances_);
+        // Orphaned each frame, so the driver need not wait for last frame's draws.
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratch_.size() * sizeof(Instance)), scratch_.data(), GL_STREAM_DRAW);
+        for (const auto& [key, first, count] : spans)
+            draw_instances(shape(key->first), dynamic_instances_, first, count, key->second);
     }
-    scratch_.clear();
-    std::vector<std::tuple<const std::pair<std::string, GLuint>*, std::size_t, std::size_t>> spans;
-    for (const auto& [key, list] : groups) {
-        spans.emplace_back(&key, scratch_.size(), list.size());
-        scratch_.insert(scratch_.end(), list.begin(), list.end());
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, dynamic_instances_);
-    // Orphaned each frame, so the driver need not wait for last frame's draws.
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratch_.size() * sizeof(Instance)), scratch_.data(), GL_STREAM_DRAW);
-    for (const auto& [key, first, count] : spans) draw_instances(shape(key->first), dynamic_instances_, first, count, key->second);
+
+    if (camera->sky) draw_sky(projection, rotation);
+    // The figure's program has the exp(-(d k)^2) fog of old: k makes it half clear where this
+    // fog is, halfway through; the lantern stands for its viewer's glow.
+    const float fog_half = 0.5f * (l.fog.x + l.fog.y);
+    const SceneLighting lighting{glm::value_ptr(view_projection), eye, kSkyLight, l.fog_color,
+                                 std::sqrt(std::log(2.0f)) / std::max(fog_half, 1.0f), l.lantern, l.light_count,
+                                 l.positions, l.colors, l.directions, t};
     draw_after_opaque(lighting, rotation);
+}
+
+void GlRenderer::warm_up(const glm::mat4& projection, const Quat& rotation) {
+    // A software rasteriser compiles a shader for each new mix of program, texture and state the
+    // first time it is drawn: 5 to 10 ms each, in the frames where a mark or a candle first comes
+    // into view. Each kind of batch drawn once into one pixel, which the frame's clear then
+    // covers, pays them all now.
+    glViewport(0, 0, 1, 1);
+    std::set<std::tuple<std::string, Surface>> seen;
+    for (const Batch& b : batches_)
+        if (seen.emplace(b.shape, b.surface).second) draw_instances(shape(b.shape), static_instances_, b.first, 1, b.surface);
+    draw_sky(projection, rotation);
+    glViewport(0, 0, viewport_.width, viewport_.height);
+    stats_ = {};
+    warm_up_ = false;
 }
 
 // The ghost's cloth, then light in the air (beams, the glints of loose items near the eye),
@@ -789,6 +945,24 @@ void GlRenderer::draw_after_opaque(const SceneLighting& lighting, const Quat& vi
         draw_instances(shape(*name), dynamic_instances_, first, count, tex);
     }
     FigureProgram::end();
+}
+
+void GlRenderer::draw_sky(const glm::mat4& projection, const Quat& rotation) {
+    // Only where nothing was drawn: the depth buffer still holds the far plane there.
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glUseProgram(sky_program_);
+    const glm::mat4 turn = glm::lookAtLH(Vec3(0), rotation * kForward, rotation * kUp);
+    const glm::mat4 inverse = glm::inverse(projection * turn);
+    glUniformMatrix4fv(u_sky_inverse_, 1, GL_FALSE, glm::value_ptr(inverse));
+    glUniform3fv(u_sky_glow_side_, 1, glm::value_ptr(glm::normalize(kSkyGlowSide)));
+    scene_light_.set(sky_scene_);
+    glBindVertexArray(sky_vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    stats_.draw_calls++;
+    stats_.triangles++;
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
 }
 
 void GlRenderer::ui_flush() {
@@ -925,10 +1099,11 @@ void GlRenderer::draw_interface() {
     glDisable(GL_BLEND);
 }
 
-void GlRenderer::draw() {
+void GlRenderer::draw() { render(0); }
+
+void GlRenderer::render(GLuint target) {
     if (size_.width <= 0 || size_.height <= 0) return;
     stats_ = {};
-    frame_.ensure(size_);
     const Size scene{std::max(1, int(std::lround(float(size_.width) * scene_scale_))),
                      std::max(1, int(std::lround(float(size_.height) * scene_scale_)))};
     const bool scaled = scene != size_;
@@ -936,24 +1111,22 @@ void GlRenderer::draw() {
         scene_.ensure(scene);
     else if (scene_.framebuffer)
         scene_.release();
-    glBindFramebuffer(GL_FRAMEBUFFER, scaled ? scene_.framebuffer : frame_.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, scaled ? scene_.framebuffer : target);
     glViewport(0, 0, scene.width, scene.height);
+    viewport_ = scene;
     draw_scene();
     if (scaled) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_.framebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_.framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
         glBlitFramebuffer(0, 0, scene.width, scene.height, 0, 0, size_.width, size_.height, GL_COLOR_BUFFER_BIT,
                           GL_LINEAR);
-        glBindFramebuffer(GL_FRAMEBUFFER, frame_.framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
         glViewport(0, 0, size_.width, size_.height);
     }
+    // The rasteriser's threads start on the scene while this one lays out the interface.
+    glFlush();
     draw_interface();
     glBindVertexArray(0);
-    // To the window; the frame stays in our buffer for screenshot().
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_.framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, size_.width, size_.height, 0, 0, size_.width, size_.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, frame_.framebuffer);
     frame_size_ = size_;
 }
 
@@ -962,12 +1135,17 @@ bool GlRenderer::capture(Picture& p, std::string& error) {
         error = "no frame has been drawn yet";
         return false;
     }
+    // The same frame again, into a buffer of our own: the window's may be gone after its swap.
+    // The world has not moved since, so it is the picture the window showed.
+    frame_.ensure(size_);
+    render(frame_.framebuffer);
     p = {frame_size_.width, frame_size_.height,
          std::vector<std::uint8_t>(std::size_t(frame_size_.width) * frame_size_.height * 4)};
     glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_.framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, p.width, p.height, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, frame_.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    frame_.release();  // 7 MB at 1280 × 720, for a rare picture
     flip_rows(p);  // GL reads bottom-up
     for (std::size_t i = 3; i < p.rgba.size(); i += 4) p.rgba[i] = 255;
     return true;

@@ -99,13 +99,14 @@ TEST(GeneratedSounds, the_game_finds_them_by_name) {
 struct MadeTexture {
     const char* name;
     int width, height;
-    bool opaque;  // a surface; otherwise an icon or overlay with transparent parts
+    bool opaque;  // a surface; otherwise an icon, an overlay or a relief picture, its alpha under 1
 };
 constexpr MadeTexture kTextures[] = {
     {"hand", 128, 128, false},   {"hand-drop", 128, 128, false}, {"compass", 256, 256, false},
     {"ircam", 256, 256, false},  {"bullet", 64, 64, false},      {"crate", 128, 128, true},
-    {"floor", 256, 256, true},   {"wall", 256, 256, true},       {"blood", 256, 256, false},
-    {"menu", 512, 256, true},
+    // The walls' and the floor's are relief pictures: their alpha is a warmth, not a cover.
+    {"floor", 512, 512, false},  {"wall", 512, 512, false},      {"wall-marks", 1024, 512, false},
+    {"blood", 256, 256, false},  {"menu", 512, 256, true},
 };
 
 TEST(GeneratedTextures, each_has_its_size_and_a_picture_on_it) {

@@ -301,6 +301,10 @@ TEST_F(PlayControlsTest, TheRewardListShowsItsRowsWhenOpenAndAClickOnARowPicksIt
         return Vec2(row.max.x - 30, row.center().y);
     };
     const Rgb kRow{33, 31, 31}, kChosen{107, 84, 46};
+    // Below the panel the list lies over the maze, whose dark brick and stone can be the rows'
+    // own grey: an empty night behind tells them apart.
+    world().find("Maze1").set_active(false);
+    world().find("Floor").set_active(false);
     const render::Picture closed = shot("list-closed");
     for (int i = 0; i < rows; ++i) EXPECT_FALSE(near(pixel_at(closed, ground(i)), kRow)) << "row " << i << " before";
 

@@ -37,7 +37,8 @@ Means means(const render::Picture& p) {
 }
 
 // The letter's paper, #e8e0c8, as the maze's light leaves it: bright, warm, barely saturated.
-bool paper(Rgb c) { return c.r > 120 && c.g > 110 && c.b > 85 && c.r >= c.b && c.r - c.b < 90; }
+// Warmer than the grey of the on-screen stick over the lit floor.
+bool paper(Rgb c) { return c.r > 120 && c.g > 110 && c.b > 85 && c.r - c.b > 25 && c.r - c.b < 90; }
 
 class ScenesTest : public RenderTest {
 protected:
@@ -134,6 +135,50 @@ TEST_F(ScenesTest, EveryMeshOfTheGameNamesAShapeOrModelAndATextureThatExist) {
         }
     }
     EXPECT_GE(models, 16) << "the items twice, the satellite's four, the ghost, the aircraft's three";
+}
+
+// How much of an area is edges: pixels whose luminance differs by more than 6 of 255 from the
+// pixel two to the right or two below. A plainly coloured wall in the lantern's soft light has
+// next to none; bricks, their joints and their relief have many.
+double edge_share(const render::Picture& p, Area a) {
+    const auto luma = [&](int x, int y) {
+        const auto* px = p.pixel(x, y);
+        return 0.3 * px[0] + 0.59 * px[1] + 0.11 * px[2];
+    };
+    int edges = 0, n = 0;
+    for (int y = a.y0; y < a.y1 - 2; ++y)
+        for (int x = a.x0; x < a.x1 - 2; ++x, ++n) {
+            const double c = luma(x, y);
+            edges += std::abs(luma(x + 2, y) - c) > 6 || std::abs(luma(x, y + 2) - c) > 6;
+        }
+    return double(edges) / std::max(n, 1);
+}
+
+TEST_F(ScenesTest, TheMazesWallsAreBrickAndTheirBricksOneSizeWhicheverWayAWallRuns) {
+    open("SampleScene");
+    // The first two walls built: the Top and the Left of cell (0, 0), one along x, one along z,
+    // meeting at the maze's corner (-7.5, -7.5). Three units in front of each, level, at eye height.
+    const Object maze1 = find("Maze1");
+    ASSERT_GE(maze1.child_count(), 2u);
+    struct View {
+        const char* name;
+        Vec3 stand, look;
+    } views[] = {
+        {"wall-along-x", {-2.5f, 0.9f, -4.25f}, {-2.5f, 1.5f, -7.5f}},
+        {"wall-along-z", {-4.25f, 0.9f, -2.5f}, {-7.5f, 1.5f, -2.5f}},
+    };
+    double share[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        player().set_position(views[i].stand);
+        player().get<input::FirstPersonController>()->face(views[i].look);
+        run_frame();
+        const auto p = shot(views[i].name);
+        // The middle of the view: wall only, above the floor and below its top.
+        share[i] = edge_share(p, {p.width / 4, p.height / 4, p.width * 3 / 4, p.height * 3 / 4});
+        EXPECT_GT(share[i], 0.15) << views[i].name << ": a flat wall";
+    }
+    // World-space bricks: the same joints a pixel on either wall, seen the same way.
+    EXPECT_NEAR(share[0] / share[1], 1.0, 0.35);
 }
 
 TEST_F(ScenesTest, TheFadeDarkensTheWholeFrame) {

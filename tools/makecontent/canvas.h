@@ -40,6 +40,7 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     Rgba& at(int x, int y) { return pixels_[std::size_t(y * width_ + x)]; }
+    const Rgba& at(int x, int y) const { return pixels_[std::size_t(y * width_ + x)]; }
 
     void shade(const std::function<Rgba(float x, float y)>& f) {
         for (int y = 0; y < height_; ++y)

@@ -1,6 +1,7 @@
 #include "textures.h"
 
 #include <array>
+#include <vector>
 #include <numbers>
 
 namespace makecontent {
@@ -211,55 +212,246 @@ Image crate() {
     return img;
 }
 
-Image flagstones() {
-    Image img{256, 256};
-    // Flagstones as the cells of a repeating Voronoi pattern: 4 × 4 jittered seeds.
-    constexpr int cells = 4;
-    constexpr float size = 256.0f / cells;
+// ---------------------------------------------------------------- walls and floor
+//
+// The walls and the floor are mapped in world space (see the Mesh's world_uv): each picture
+// covers a fixed patch of world, so every wall and corner shows bricks of one size. They are
+// relief pictures, all a surface needs in one fetch (a software rasteriser pays per fetch):
+//   red, green  the slope of its height along u and v, 0.5 flat
+//   blue        its shade: the colour's luminance, darkened in the hollows
+//   alpha       its warmth: 0 the grey of stone, 1 the red of clay (the renderer's two tints)
+// The renderer's tints, each of luminance 1 (0.3 r + 0.59 g + 0.11 b), are these:
+constexpr Rgba kStoneTint{1.02f, 1.0f, 0.95f, 1}, kClayTint{1.2f, 0.93f, 0.82f, 1};
+
+// A height field sampled on the picture's pixels, repeating.
+struct HeightField {
+    int width, height;
+    std::vector<float> h;
+    float at(int x, int y) const {
+        return h[std::size_t(((y % height + height) % height) * width + (x % width + width) % width)];
+    }
+};
+
+// `colour` and `open` (0 to 1, how much light a hollow lets in) a pixel, and the slopes of the
+// height field by central differences, scaled by `steepness`.
+Image relief(const Image& colour, const HeightField& f, const std::vector<float>& open, float steepness) {
+    Image img{f.width, f.height};
+    const float stone_rb = kStoneTint.r - kStoneTint.b, clay_rb = kClayTint.r - kClayTint.b;
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            const float du = (f.at(x + 1, y) - f.at(x - 1, y)) * 0.5f * steepness;
+            // Rows run down the picture; v runs up the face (the renderer flips the rows).
+            const float dv = (f.at(x, y - 1) - f.at(x, y + 1)) * 0.5f * steepness;
+            const Rgba c = colour.at(x, y);
+            const float luma = std::max(0.3f * c.r + 0.59f * c.g + 0.11f * c.b, 1e-3f);
+            const float warmth = std::clamp(((c.r - c.b) / luma - stone_rb) / (clay_rb - stone_rb), 0.0f, 1.0f);
+            const float shade = luma * (0.4f + 0.6f * open[std::size_t(y * f.width + x)]);
+            // Alpha never quite 0: the picture's pixels stay visible to any viewer of the file.
+            img.at(x, y) = {std::clamp(0.5f - 0.5f * du, 0.0f, 1.0f), std::clamp(0.5f - 0.5f * dv, 0.0f, 1.0f), shade,
+                            std::max(warmth, 8.0f / 255)};
+        }
+    return img;
+}
+
+// Running bond, 512 × 512 pixels for 2.4 × 2.0 units: 4 bricks 0.6 long in a course, 8 courses
+// 0.25 high, alternate courses shifted half a brick; joints about 1.5 cm.
+struct BrickLayout {
+    static constexpr int kSize = 512;
+    static constexpr float kBrickW = 128, kBrickH = 64, kJoint = 3.5f;
+    struct At {
+        int col, row;  // which brick
+        float edge;    // pixels to the nearest joint's middle, negative inside the joint
+        float by;      // height inside the brick, pixels from its top
+    };
+    static At at(float x, float y) {
+        const int row = int(y / kBrickH);
+        const float shifted = x + (row % 2 ? kBrickW / 2 : 0.0f);
+        const int col = int(shifted / kBrickW) % 4;
+        const float bx = std::fmod(shifted, kBrickW), by = y - float(row) * kBrickH;
+        // Chipped edges: the joint wanders a pixel or two.
+        const float wobble = 1.6f * (fbm(x / 8, y / 8, kSize / 8, 34, 3) - 0.5f);
+        const float edge = std::min({bx, kBrickW - bx, by, kBrickH - by}) - kJoint * 0.5f + wobble;
+        return {col, row % 8, edge, by};
+    }
+};
+
+float brick_height(float x, float y) {
+    const auto b = BrickLayout::at(x, y);
+    if (b.edge < 0) return 0.15f * fbm(x / 8, y / 8, BrickLayout::kSize / 8, 35, 2);  // mortar, sunk
+    // A rounded shoulder into the joint, then a slightly pitted face.
+    const float shoulder = smoothstep(0, 7, b.edge);
+    return 0.35f + 0.55f * shoulder + 0.12f * (fbm(x / 16, y / 16, BrickLayout::kSize / 16, 36, 4) - 0.5f);
+}
+
+Image brick_colour() {
+    constexpr int n = BrickLayout::kSize;
+    Image img{n, n};
     img.shade([](float x, float y) {
-        const int cx = int(x / size), cy = int(y / size);
-        float f1 = 1e9f, f2 = 1e9f;
-        int id = 0;
-        for (int j = -1; j <= 1; ++j)
-            for (int i = -1; i <= 1; ++i) {
-                const int gx = cx + i, gy = cy + j;
-                const int wx = (gx + cells) % cells, wy = (gy + cells) % cells;
-                const float px = (float(gx) + 0.2f + 0.6f * hash(wx, wy, 21)) * size;
-                const float py = (float(gy) + 0.2f + 0.6f * hash(wx, wy, 22)) * size;
-                const float d = std::hypot(x - px, y - py);
-                if (d < f1) {
-                    f2 = f1, f1 = d, id = wy * cells + wx;
-                } else if (d < f2) {
-                    f2 = d;
-                }
-            }
-        const float gap = (f2 - f1) / 2;  // about the distance to the joint, pixels
-        const float tone = 0.16f + 0.1f * hash(id, 0, 23);
-        const float texture = fbm(x / 16, y / 16, 16, 24);
-        const float crack = 1 - 0.6f * (1 - smoothstep(0.0f, 0.012f, std::fabs(fbm(x / 40, y / 40, 6, 25) - 0.5f)));
-        Rgba stone{tone * 1.05f, tone, tone * 0.92f, 1};
-        stone = scaled(stone, (0.7f + 0.6f * texture) * crack * (0.6f + 0.4f * smoothstep(2, 9, gap)));
-        const Rgba mortar{0.04f, 0.04f, 0.035f, 1};
-        return mix(mortar, stone, smoothstep(1.5f, 2.5f, gap));
+        const auto b = BrickLayout::at(x, y);
+        const float h = hash(b.col, b.row, 31), hue = hash(b.col, b.row, 37);
+        // Desaturated clay, a few bricks burnt darker, a few paler.
+        Rgba brick = mix(Rgba{0.36f, 0.25f, 0.21f, 1}, Rgba{0.30f, 0.27f, 0.25f, 1}, hue);
+        brick = scaled(brick, 0.62f + 0.5f * h * h);
+        const float grain = fbm(x / 8, y / 8, n / 8, 32, 4);
+        const float speck = hash(int(x), int(y), 38) > 0.97f ? 0.8f : 1.0f;
+        brick = scaled(brick, (0.78f + 0.44f * grain) * speck * (0.75f + 0.25f * smoothstep(0, 6, b.edge)));
+        // Soot and grime gather low on each brick's face.
+        brick = scaled(brick, 1 - 0.12f * smoothstep(BrickLayout::kBrickH * 0.4f, BrickLayout::kBrickH, b.by));
+        const Rgba mortar = scaled({0.17f, 0.16f, 0.15f, 1}, 0.75f + 0.5f * fbm(x / 4, y / 4, n / 4, 33));
+        return mix(mortar, brick, smoothstep(-0.8f, 0.8f, b.edge));
     });
     return img;
 }
 
 Image bricks() {
-    Image img{256, 256};
-    // Running bond: 8 courses of 4 bricks 64 × 32, alternate courses shifted half a brick.
+    constexpr int n = BrickLayout::kSize;
+    HeightField f{n, n, std::vector<float>(std::size_t(n * n))};
+    std::vector<float> cavity(std::size_t(n * n));
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            f.h[std::size_t(y * n + x)] = brick_height(px, py);
+            cavity[std::size_t(y * n + x)] = 0.45f + 0.55f * smoothstep(-1.5f, 4, BrickLayout::at(px, py).edge);
+        }
+    return relief(brick_colour(), f, cavity, 5.0f);
+}
+
+// Worn flagstones: a repeating pattern of 6 × 6 jittered stones in 512 pixels, about a unit
+// each over a 6-unit patch. Joints dark and sunk, edges worn round.
+struct Flag {
+    float joint;  // about the pixels to the joint
+    int id;
+};
+Flag flag_at(float x, float y) {
+    constexpr int cells = 6;
+    constexpr float size = 512.0f / cells;
+    const int cx = int(x / size), cy = int(y / size);
+    float f1 = 1e9f, f2 = 1e9f;
+    int id = 0;
+    for (int j = -1; j <= 1; ++j)
+        for (int i = -1; i <= 1; ++i) {
+            const int gx = cx + i, gy = cy + j;
+            const int wx = (gx + cells) % cells, wy = (gy + cells) % cells;
+            const float px = (float(gx) + 0.25f + 0.5f * hash(wx, wy, 21)) * size;
+            const float py = (float(gy) + 0.25f + 0.5f * hash(wx, wy, 22)) * size;
+            // Partly a square distance: squarer, cut-looking stones rather than round cells.
+            const float d = std::max(std::fabs(x - px) * 1.15f, std::fabs(y - py)) * 0.6f + std::hypot(x - px, y - py) * 0.4f;
+            if (d < f1) {
+                f2 = f1, f1 = d, id = wy * cells + wx;
+            } else if (d < f2) {
+                f2 = d;
+            }
+        }
+    const float wobble = 2.0f * (fbm(x / 16, y / 16, 32, 26, 3) - 0.5f);
+    return {(f2 - f1) / 2 + wobble, id};
+}
+
+Image flagstone_colour() {
+    Image img{512, 512};
     img.shade([](float x, float y) {
-        const int row = int(y / 32);
-        const float shifted = x + (row % 2 ? 32.0f : 0.0f);
-        const int col = int(shifted / 64) % 4;
-        const float bx = std::fmod(shifted, 64), by = y - float(row) * 32;
-        const float edge = std::min({bx, 64 - bx, by, 32 - by});
-        const float h = hash(col, row, 31);
-        Rgba brick = scaled({0.26f, 0.12f, 0.09f, 1}, 0.65f + 0.45f * h);
-        const float texture = fbm(x / 8, y / 8, 32, 32);
-        brick = scaled(brick, (0.75f + 0.5f * texture) * (0.65f + 0.35f * smoothstep(1.5f, 6, edge)));
-        const Rgba mortar = scaled({0.11f, 0.10f, 0.09f, 1}, 0.8f + 0.4f * fbm(x / 4, y / 4, 64, 33));
-        return mix(mortar, brick, smoothstep(1.5f, 2.5f, edge));
+        const Flag f = flag_at(x, y);
+        const float tone = 0.2f + 0.09f * hash(f.id, 0, 23);
+        const float texture = fbm(x / 16, y / 16, 32, 24);
+        // Worn paths: paler where feet went, in long soft patches.
+        const float wear = fbm(x / 64, y / 64, 8, 27, 3);
+        const float crack = 1 - 0.55f * (1 - smoothstep(0.0f, 0.01f, std::fabs(fbm(x / 64, y / 64, 8, 25) - 0.5f)));
+        Rgba stone{tone * 1.02f, tone, tone * 0.95f, 1};
+        stone = scaled(stone, (0.72f + 0.5f * texture) * (0.85f + 0.3f * wear) * crack * (0.7f + 0.3f * smoothstep(1, 10, f.joint)));
+        const Rgba joint{0.05f, 0.05f, 0.045f, 1};
+        return mix(joint, stone, smoothstep(1.5f, 3.0f, f.joint));
+    });
+    return img;
+}
+
+Image flagstones() {
+    constexpr int n = 512;
+    HeightField f{n, n, std::vector<float>(std::size_t(n * n))};
+    std::vector<float> cavity(std::size_t(n * n));
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+            const Flag s = flag_at(px, py);
+            // Each stone a low dome worn at its edges, the joints sunk.
+            f.h[std::size_t(y * n + x)] = 0.8f * smoothstep(1, 12, s.joint) + 0.15f * fbm(px / 8, py / 8, 64, 28, 3);
+            cavity[std::size_t(y * n + x)] = 0.5f + 0.5f * smoothstep(0, 5, s.joint);
+        }
+    return relief(flagstone_colour(), f, cavity, 4.0f);
+}
+
+// What marks a wall so that a player knows it again: a whole wall face (10 × 5 units) a cell,
+// 2 × 2 cells of 512 × 256 pixels, colour laid over the bricks with alpha as its cover. Each
+// cell's border stays clear, so the wall's ends and top show none.
+//   1 damp: streaks down from the top and a wet foot    2 a crack through the bricks
+//   3 scratches: tallies at eye height, claw marks      4 moss and dirt at the foot
+Image wall_marks() {
+    constexpr int cw = 512, ch = 256;
+    constexpr float px_per_unit = 51.2f;
+    Image img{cw * 2, ch * 2};
+    // Within a cell: u along the wall (0..10 units), h the height above the floor (0..5).
+    const auto cell = [&](int index, const std::function<Rgba(float u, float h)>& f) {
+        const int ox = (index % 2) * cw, oy = (index / 2) * ch;
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) {
+                const float u = (float(x) + 0.5f) / px_per_unit, h = (float(ch - y) - 0.5f) / px_per_unit;
+                Rgba c = f(u, h);
+                const float border = std::min({float(x), float(cw - 1 - x), float(y), float(ch - 1 - y)});
+                c.a *= smoothstep(2, 6, border);
+                img.at(ox + x, oy + y) = c;
+            }
+    };
+    cell(0, [](float u, float h) {
+        const float streaks = fbm(u * 2.2f, h * 0.25f, 32, 61, 4);
+        const float reach = 1.6f + 2.2f * fbm(u * 0.5f, 0.5f, 8, 62, 3);  // how far down from the top
+        const float from_top = 5 - h;
+        float wet = smoothstep(0.45f, 0.7f, streaks) * (1 - smoothstep(reach * 0.6f, reach, from_top));
+        wet = std::max(wet, 0.7f * (1 - smoothstep(0.2f, 0.9f + 0.5f * streaks, h)));  // the foot soaks it up
+        const float tide = 1 - smoothstep(0.0f, 0.05f, std::fabs(from_top - reach * 0.95f));
+        return Rgba{0.06f, 0.07f, 0.065f, std::clamp(0.65f * wet + 0.25f * tide * smoothstep(0.4f, 0.6f, streaks), 0.0f, 0.8f)};
+    });
+    cell(1, [](float u, float h) {
+        // A jagged crack down from the top, wandering sideways, with a short branch.
+        const auto path = [](float h, float start, std::uint32_t seed) {
+            return start + 1.8f * (fbm(h * 0.7f, 0.5f, 16, seed, 3) - 0.5f) + 0.15f * (value_noise(h * 9, 0.5f, 64, seed + 9) - 0.5f);
+        };
+        const float width = 0.015f + 0.03f * smoothstep(0.6f, 5, h);
+        const float d_main = h > 0.6f ? std::fabs(u - path(h, 4.2f, 63)) - width : 1e9f;
+        const float d_branch = h > 2.2f && h < 3.6f ? std::fabs(u - path(h, 5.6f, 64) - (3.6f - h) * 0.6f) - width * 0.6f : 1e9f;
+        const float d = std::min(d_main, d_branch);
+        const float line = 1 - smoothstep(0.0f, 0.02f, d);
+        const float halo = 1 - smoothstep(0.0f, 0.12f, d);
+        return Rgba{0.03f, 0.028f, 0.025f, std::clamp(0.95f * line + 0.3f * halo, 0.0f, 1.0f)};
+    });
+    cell(2, [](float u, float h) {
+        // Tallies scratched at eye height by someone who counted: groups of four and a stroke
+        // across, pale where the grime is scraped off.
+        float d = 1e9f;
+        for (int g = 0; g < 6; ++g) {
+            const float x0 = 2.2f + float(g) * 0.62f, y0 = 1.25f + 0.08f * (hash(g, 0, 65) - 0.5f);
+            const int strokes = g == 5 ? 2 : 4;
+            for (int s = 0; s < strokes; ++s) {
+                const float x = x0 + float(s) * 0.11f + 0.03f * (hash(g, s, 66) - 0.5f);
+                d = std::min(d, capsule(u, h, {x, y0}, {x + 0.04f, y0 + 0.42f}, 0.012f));
+            }
+            if (strokes == 4) d = std::min(d, capsule(u, h, {x0 - 0.06f, y0 + 0.1f}, {x0 + 0.42f, y0 + 0.32f}, 0.012f));
+        }
+        // Claw marks lower down: four long scores raked at a slant.
+        for (int s = 0; s < 4; ++s) {
+            const float x = 6.4f + float(s) * 0.14f;
+            d = std::min(d, capsule(u, h, {x, 2.3f - float(s) * 0.05f}, {x + 0.55f, 0.9f - float(s) * 0.04f}, 0.014f));
+        }
+        const float line = 1 - smoothstep(0.0f, 0.012f, d);
+        return Rgba{0.5f, 0.46f, 0.41f, 0.85f * line};
+    });
+    cell(3, [](float u, float h) {
+        const float patches = fbm(u * 0.9f, h * 1.4f, 16, 67, 4);
+        const float rise = 0.35f + 0.8f * fbm(u * 0.4f, 0.5f, 8, 68, 3);
+        const float moss = smoothstep(0.38f, 0.6f, patches) * (1 - smoothstep(rise * 0.5f, rise, h));
+        const float dirt = 1 - smoothstep(0.05f, 0.45f, h);
+        const float tuft = fbm(u * 8, h * 8, 128, 69, 2);
+        const Rgba green{0.11f + 0.05f * tuft, 0.14f + 0.07f * tuft, 0.06f, 1};
+        Rgba c = moss > dirt * 0.8f ? green : Rgba{0.07f, 0.06f, 0.05f, 1};
+        c.a = std::clamp(std::max(moss * 0.9f, dirt * 0.6f), 0.0f, 0.92f);
+        return c;
     });
     return img;
 }
@@ -327,7 +519,7 @@ Image menu() {
     return img;
 }
 
-constexpr std::array<Texture, 10> kTextures{{
+constexpr std::array<Texture, 11> kTextures{{
     {"hand", hand},
     {"hand-drop", hand_drop},
     {"compass", compass},
@@ -336,6 +528,7 @@ constexpr std::array<Texture, 10> kTextures{{
     {"crate", crate},
     {"floor", flagstones},
     {"wall", bricks},
+    {"wall-marks", wall_marks},
     {"blood", blood},
     {"menu", menu},
 }};

@@ -1,0 +1,95 @@
+#include "maze/dressing.h"
+
+#include <array>
+
+#include "maze/maze.h"
+#include "platform/core/random.h"
+#include "platform/render/components.h"
+#include "platform/scene/world.h"
+
+namespace game {
+namespace {
+
+using MazeGeneration::CellState;
+
+constexpr std::int32_t kMarks = 4;  // cells of the wall's "marks" picture
+constexpr float kHalfWall = 0.25f;  // half a wall's thickness
+
+// A cluster of candles standing at `foot`, the wall behind them along `along`: one object, its
+// light and a wax and a flame mesh a candle (few objects: a scene's objects cost memory and
+// loading time).
+void light_candles(vd::Object parent, vd::Generator& rng, vd::Vec3 foot, vd::Vec3 along) {
+    vd::Object cluster = vd::world().create("Candles", parent);
+    cluster.set_position(foot);
+    auto* light = cluster.add<vd::render::TorchLight>();
+    light->color = {1.0f, 0.6f, 0.25f, 1};
+    light->intensity = 0.8f;
+    light->range = 7;
+    light->flicker = 0.3f;
+    const vd::Vec3 out = glm::cross(along, vd::Vec3(0, 1, 0));  // away from the wall
+    const int count = 2 + rng.next(3);
+    for (int i = 0; i < count; ++i) {
+        const float height = 0.12f + 0.04f * float(rng.next(6));  // 0.12 to 0.32
+        const float side = (float(i) - float(count - 1) * 0.5f) * 0.13f + 0.01f * float(rng.next(5));
+        const vd::Vec3 at = along * side + out * (0.03f * float(rng.next(4)));
+        auto* wax = cluster.add<vd::render::Mesh>();
+        wax->shape = "capsule";
+        wax->center = at + vd::Vec3(0, height * 0.5f, 0);
+        wax->size = {0.075f, height, 0.075f};
+        wax->color = {0.84f, 0.79f, 0.66f, 1};
+        auto* fire = cluster.add<vd::render::Mesh>();
+        fire->shape = "sphere";
+        fire->center = at + vd::Vec3(0, height + 0.045f, 0);
+        fire->size = {0.04f, 0.085f, 0.04f};
+        fire->color = {1.0f, 0.72f, 0.35f, 1};
+        fire->emission = 3;
+    }
+}
+
+}  // namespace
+
+std::uint64_t MazeDressing::SeedOf(const MazeGeneration::Maze& maze) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the cells, x major
+    for (std::int32_t x = 0; x < maze.width(); ++x)
+        for (std::int32_t y = 0; y < maze.height(); ++y) h = (h ^ std::uint64_t(std::int32_t(maze(x, y)))) * 1099511628211ull;
+    return h;
+}
+
+void MazeDressing::Dress(const MazeGeneration::Maze& maze, const std::vector<vd::Object>& walls) {
+    vd::Generator rng(SeedOf(maze));
+    for (const vd::Object& wall : walls) {
+        auto* mesh = wall.get<vd::render::Mesh>();
+        if (!mesh) continue;
+        mesh->mark = rng.next(100) < marked_percent ? 1 + rng.next(kMarks) : 0;
+    }
+
+    // Candles against one standing wall of a rare cell, somewhere along it.
+    struct Side {
+        CellState wall;
+        vd::Vec3 offset;  // from the cell's centre to the wall's face
+        vd::Vec3 along;
+    };
+    const std::array<Side, 4> sides{{
+        {CellState::Top, {0, 0, -5 + kHalfWall}, {1, 0, 0}},
+        {CellState::Bottom, {0, 0, 5 - kHalfWall}, {-1, 0, 0}},
+        {CellState::Left, {-5 + kHalfWall, 0, 0}, {0, 0, -1}},
+        {CellState::Right, {5 - kHalfWall, 0, 0}, {0, 0, 1}},
+    }};
+    for (std::int32_t x = 0; x < maze.width(); ++x)
+        for (std::int32_t y = 0; y < maze.height(); ++y) {
+            if (rng.next(1000) >= candles_per_mille) continue;
+            std::array<const Side*, 4> standing{};
+            int n = 0;
+            for (const Side& s : sides)
+                if (MazeGeneration::has(maze(x, y), s.wall)) standing[std::size_t(n++)] = &s;
+            if (n == 0) continue;
+            const Side& s = *standing[std::size_t(rng.next(n))];
+            const vd::Vec3 centre(10.0f * float(x) - 2.5f, 0, 10.0f * float(y) - 2.5f);
+            const float along = float(rng.next(9) - 4) * 0.8f;
+            // A hand's width off the wall's face.
+            const vd::Vec3 foot = centre + s.offset - glm::normalize(s.offset) * 0.18f + s.along * along;
+            light_candles(object(), rng, foot, s.along);
+        }
+}
+
+}  // namespace game
