@@ -371,12 +371,10 @@ private:
     GLuint static_instances_ = 0;
     std::vector<Batch> batches_;
     std::vector<std::pair<float, const Batch*>> visible_;  // this frame's, by distance
-    // The static instances and their boxes as uploaded, for the batches near enough to be drawn
-    // nearest first, instance by instance, from near_instances_.
-    std::vector<Instance> static_copy_;
+    // The static instances' boxes, for the batches near enough to be drawn nearest first: their
+    // instances copied in that order, buffer to buffer, into near_instances_.
     std::vector<Aabb> static_bounds_;
     GLuint near_instances_ = 0;
-    std::vector<Instance> near_scratch_;
     std::vector<std::pair<float, std::size_t>> near_order_;
     struct Draw {
         const Batch* batch;
@@ -655,7 +653,6 @@ void GlRenderer::rebuild_batches() {
     }
     glBindBuffer(GL_ARRAY_BUFFER, static_instances_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(Instance)), instances.data(), GL_STATIC_DRAW);
-    static_copy_ = std::move(instances);
     built_epoch_ = static_epoch();
     warm_up_ = true;
 #ifdef __GLIBC__
@@ -811,23 +808,27 @@ void GlRenderer::draw_scene() {
     std::sort(visible_.begin(), visible_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     // Within a near batch too: its walls nearest first, so that the one beside the viewer, which
     // can fill half the view, hides the rest of its batch from the shading.
-    near_scratch_.clear();
     draws_.clear();
+    near_order_.clear();
     for (const auto& [d, b] : visible_) {
         if (b->big || d > kSortWithin || b->count < 2) {
             draws_.push_back({b, static_instances_, b->first});
             continue;
         }
-        near_order_.clear();
+        const std::size_t from = near_order_.size();
         for (std::size_t i = b->first; i < b->first + b->count; ++i)
             near_order_.emplace_back(glm::distance(glm::clamp(eye, static_bounds_[i].min, static_bounds_[i].max), eye), i);
-        std::sort(near_order_.begin(), near_order_.end());
-        draws_.push_back({b, near_instances_, near_scratch_.size()});
-        for (const auto& [distance, i] : near_order_) near_scratch_.push_back(static_copy_[i]);
+        std::sort(near_order_.begin() + std::ptrdiff_t(from), near_order_.end());
+        draws_.push_back({b, near_instances_, from});
     }
-    if (!near_scratch_.empty()) {
-        glBindBuffer(GL_ARRAY_BUFFER, near_instances_);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(near_scratch_.size() * sizeof(Instance)), near_scratch_.data(), GL_STREAM_DRAW);
+    if (!near_order_.empty()) {
+        glBindBuffer(GL_COPY_READ_BUFFER, static_instances_);
+        glBindBuffer(GL_COPY_WRITE_BUFFER, near_instances_);
+        // Orphaned each frame, so the copies need not wait for last frame's draws.
+        glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(near_order_.size() * sizeof(Instance)), nullptr, GL_STREAM_DRAW);
+        for (std::size_t k = 0; k < near_order_.size(); ++k)
+            glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, GLintptr(near_order_[k].second * sizeof(Instance)),
+                                GLintptr(k * sizeof(Instance)), sizeof(Instance));
     }
     for (const Draw& draw : draws_) {
         draw_instances(shape(draw.batch->shape), draw.buffer, draw.first, draw.batch->count, draw.batch->surface);
