@@ -42,7 +42,6 @@ void install() {
     install_state_console();
     vd::set_game_registration([] {
         vd::register_component<MazeGen>();
-        vd::register_component<MazeDressing>();
         vd::register_component<BreakScript>();
         vd::register_component<FonduScript>();
         vd::register_component<RewardScript>();
@@ -58,6 +57,9 @@ void install() {
         component_with_class_state<Shoot>();
         component_with_class_state<StartMenu>();
         component_with_class_state<GameOver>();
+        // Last: the types registered before keep their places, and with them the order of
+        // their frame steps, on which a seeded run's replay depends.
+        vd::register_component<MazeDressing>();
         // What a run cannot be won without: a boxed battery or key comes out of its box as a
         // clone of its template, and the rescue is a clone of the aircraft. Without the others
         // the game plays on with less (items lie loose, shots fly without bullets, no ads).

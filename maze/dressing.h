@@ -1,7 +1,8 @@
 #pragma once
 // MazeDressing: what makes one corridor look unlike the next, laid once the walls stand. Some
 // walls get a mark (damp, a crack, scratches, moss at the foot: the wall mesh's `mark`), and a
-// rare cell a few candles at the foot of one of its walls, with their light.
+// rare cell a few candles at the foot of one of its walls, with their light: components added
+// to that wall's object, so that no object is made and the scene's state hashes as before.
 //
 // Dressing only: no collider, no body, nothing the game's rules look at. Its draws come from a
 // generator of its own, seeded from the carved maze itself, so the maze's carving and every
@@ -32,7 +33,7 @@ public:
         f.field("candles_per_mille", candles_per_mille);
     }
 
-    // The walls in the order they were built; the candles go under this component's object.
+    // The walls in the order they were built.
     void Dress(const MazeGeneration::Maze& maze, const std::vector<vd::Object>& walls);
 
     // The seed of the dressing's generator: a hash of every cell of the carved maze.

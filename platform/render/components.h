@@ -76,11 +76,13 @@ public:
     float intensity = 0.3f;  // the ghost fades it from 250/700 down to 0
     float range = 12;
     float flicker = 0.1f;    // share of the intensity that flickers
+    Vec3 center{0};          // local, world units: where on its object it glows
     void fields(Fields& f) override {
         f.field("color", color);
         f.field("intensity", intensity, kNonNegative);
         f.field("range", range, kNonNegative);
         f.field("flicker", flicker, kShare);
+        f.field("center", center);
     }
     void on_enable() override;
     void on_disable() override;

@@ -711,7 +711,7 @@ std::vector<GlRenderer::LightSlot> GlRenderer::gather_lights(Vec3 eye, const Pla
     const float t = float(world().frame()) * (1.0f / 60.0f);
     for (const TorchLight* l : live_torches()) {
         const Object o = l->object();
-        const Vec3 p = o.position();
+        const Vec3 p = o.position() + o.rotation() * l->center;
         const float order = distance(p, eye) - l->range;
         if (order > reach || !lights_view(p, l->range, frustum)) continue;
         // Each torch flutters on its own.

@@ -1,5 +1,6 @@
 // The maze's dressing: the same seed dresses its maze the same way, the dressing takes no draw
-// from the game's generators, and it adds nothing that collides.
+// from the game's generators, makes no object (the state hash counts objects) and adds nothing
+// that collides.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +23,7 @@ struct Dressed {
     std::vector<int> marks;
     std::vector<std::string> candles;
     std::vector<std::int32_t> next_draws;  // the game's own draws after the scene's start
+    std::size_t objects = 0;
     bool operator==(const Dressed&) const = default;
 };
 
@@ -36,11 +38,15 @@ Dressed dress(std::uint64_t seed, bool dressing) {
     vd::run_frame();  // its start builds the maze
     Dressed d;
     const vd::Object maze1 = vd::world().find("Maze1");
-    for (std::size_t i = 0; i < maze1.child_count(); ++i) d.marks.push_back(maze1.child(i).get<vd::render::Mesh>()->mark);
-    for (std::size_t i = 0; i < builder.child_count(); ++i) {
-        const vd::Vec3 p = builder.child(i).position();
-        d.candles.push_back(std::to_string(int(p.x * 100)) + "," + std::to_string(int(p.z * 100)));
+    for (std::size_t i = 0; i < maze1.child_count(); ++i) {
+        const vd::Object wall = maze1.child(i);
+        d.marks.push_back(wall.get<vd::render::Mesh>()->mark);
+        if (const auto* light = wall.get<vd::render::TorchLight>()) {
+            const vd::Vec3 p = wall.position() + wall.rotation() * light->center;
+            d.candles.push_back(std::to_string(int(p.x * 100)) + "," + std::to_string(int(p.z * 100)));
+        }
     }
+    d.objects = vd::world().object_count();
     for (int i = 0; i < 8; ++i) d.next_draws.push_back(vd::Random::range(0, 1 << 30));
     vd::Generator after;  // the next generator's seed comes from the process sequence
     d.next_draws.push_back(after.next(1 << 30));
@@ -71,29 +77,30 @@ TEST(MazeDressing, takes_no_draw_from_the_games_generators_and_leaves_the_maze_a
     const Dressed plain = dress(5, false), dressed = dress(5, true);
     EXPECT_EQ(dressed.next_draws, plain.next_draws);
     EXPECT_EQ(dressed.marks.size(), plain.marks.size()) << "the same walls";
+    EXPECT_EQ(dressed.objects, plain.objects) << "no object made";
     EXPECT_TRUE(plain.candles.empty());
 }
 
 TEST(MazeDressing, adds_light_and_meshes_but_nothing_that_collides_or_moves) {
     dress(5, true);
-    const vd::Object builder = vd::world().find("MazeBuilder");
-    ASSERT_GT(builder.child_count(), 0u);
-    std::vector<vd::Object> todo{builder};
-    int lights = 0, meshes = 0;
-    while (!todo.empty()) {
-        const vd::Object o = todo.back();
-        todo.pop_back();
-        for (std::size_t i = 0; i < o.component_count(); ++i) {
-            const std::string type = o.component(i)->type();
+    const vd::Object maze1 = vd::world().find("Maze1");
+    int lights = 0, candle_meshes = 0;
+    for (std::size_t w = 0; w < maze1.child_count(); ++w) {
+        const vd::Object wall = maze1.child(w);
+        int colliders = 0, meshes = 0;
+        for (std::size_t i = 0; i < wall.component_count(); ++i) {
+            const std::string type = wall.component(i)->type();
             lights += type == "TorchLight";
             meshes += type == "Mesh";
-            EXPECT_TRUE(type == "TorchLight" || type == "Mesh" || type == "MazeGen" || type == "MazeDressing") << type;
+            colliders += type == "BoxCollider";
+            EXPECT_TRUE(type == "TorchLight" || type == "Mesh" || type == "BoxCollider") << type;
         }
-        for (std::size_t i = 0; i < o.child_count(); ++i) todo.push_back(o.child(i));
+        EXPECT_EQ(colliders, 1) << "the wall's own";
+        candle_meshes += meshes - 1;
     }
-    EXPECT_EQ(std::size_t(lights), builder.child_count()) << "one light a cluster";
-    EXPECT_GE(meshes, lights * 4) << "two candles at least a cluster, each a wax and a flame";
-    for (std::size_t i = 0; i < builder.child_count(); ++i) EXPECT_TRUE(vd::render::fixed_in_place(builder.child(i)));
+    EXPECT_GT(lights, 40);
+    EXPECT_GE(candle_meshes, lights * 4) << "two candles at least a cluster, each a wax and a flame";
+    EXPECT_TRUE(vd::render::fixed_in_place(maze1.child(0)));
 }
 
 }  // namespace
