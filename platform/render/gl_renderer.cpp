@@ -261,6 +261,7 @@ class GlRenderer final : public Renderer {
 public:
     bool init(std::string& error);
     ~GlRenderer() override;
+    void abandon() override { abandoned_ = true; }
 
     void resize(Size pixels) override { size_ = pixels; }
     Size size() const override { return size_; }
@@ -349,6 +350,7 @@ private:
     WorldProgram plain_, marked_;
     const WorldProgram* drawing_ = nullptr;  // in use
     GLuint sky_program_ = 0, ui_program_ = 0;
+    bool abandoned_ = false;  // its context is gone: nothing of it to delete
     FigureProgram figure_;
     struct Translucent {
         const Mesh* mesh;
@@ -509,6 +511,7 @@ bool GlRenderer::init(std::string& error) {
 }
 
 GlRenderer::~GlRenderer() {
+    if (abandoned_) return;
     for (auto& [key, s] : shapes_) {
         glDeleteVertexArrays(1, &s.vao);
         glDeleteBuffers(1, &s.vertices);

@@ -57,6 +57,9 @@ public:
     virtual Stats stats() const = 0;
     virtual void set_scene_scale(float scale) = 0;
     virtual float scene_scale() const = 0;
+    // Its GL context is gone: it forgets its GL objects and will not delete them (the names may
+    // belong to a new context's objects by now). Draw nothing with it afterwards.
+    virtual void abandon() {}
 };
 
 // Null, with the reason in error, when the context lacks what the renderer needs (a shader

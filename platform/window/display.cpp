@@ -28,6 +28,7 @@ void Display::attach() {
     set_frame_hooks({.input =
                          [this] {
                              window_.pump();
+                             if (window_.take_context_reset()) renew_renderer();
                              apply(view_);
                              ui::deliver_input();
                          },
@@ -38,6 +39,22 @@ void Display::attach() {
                              renderer_->draw();
                              window_.swap();
                          }});
+}
+
+bool Display::renew_renderer() {
+    const float scale = renderer_->scene_scale();
+    renderer_->abandon();
+    std::string error;
+    renderer_ = render::make_gl_renderer(error);
+    const bool renewed = renderer_ != nullptr;
+    if (!renewed) {
+        log("window: the renewed GL context cannot draw ({}); nothing is drawn", error);
+        renderer_ = render::make_null_renderer();
+    }
+    renderer_->set_scene_scale(scale);
+    renderer_->resize(window_.pixels());
+    render::set_current_renderer(renderer_.get());
+    return renewed;
 }
 
 Display::~Display() {

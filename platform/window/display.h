@@ -14,6 +14,8 @@
 //       the reason, when there is no GL at all
 //   Display::open(options, error)   either, by the options
 //
+// A GL context lost and replaced (a phone back from the background: SDL_RENDER_DEVICE_RESET)
+// makes the display renew its renderer in the next input step: the scene draws on as before.
 // Closing a display (its destructor) puts back the headless frame hooks and renderer.
 #include <functional>
 #include <memory>
@@ -37,6 +39,11 @@ public:
     // Sets the frame hooks and the current renderer again: after a new process was started
     // (install_platform sets its own hooks).
     void attach();
+    // After the GL context was lost: the renderer is made again on the context current now,
+    // forgetting the old one's GL objects without deleting them (they went with their context).
+    // The input step does it when the window reports a reset; false, with a log line and a
+    // renderer that draws nothing, when the new context cannot take the renderer.
+    bool renew_renderer();
     // Laid over the scene each frame from now on (Options::view at first).
     void set_view_settings(const ViewSettings& view) { view_ = view; }
 

@@ -227,6 +227,12 @@ void Window::handle(const SDL_Event& e) {
             controls_.release_all();
             if (handlers_.focus) handlers_.focus(false);
             break;
+        case SDL_RENDER_DEVICE_RESET:
+            // The old context is gone (a phone back from the background whose driver could not
+            // keep it): SDL made the current one in its place, and it is the window's now.
+            context_ = SDL_GL_GetCurrentContext();
+            context_reset_ = true;
+            break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 controls_.release_all();

@@ -48,6 +48,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/render/renderer.h"
 #include "platform/render/screenshots.h"
@@ -103,6 +104,9 @@ public:
     // The mouse is held by the window for looking (SDL's relative mode), as pump() last decided.
     bool pointer_captured() const { return captured_; }
     void pump();
+    // The GL context was lost and replaced since the last call (SDL_RENDER_DEVICE_RESET): every
+    // GL object made before is gone.
+    bool take_context_reset() { return std::exchange(context_reset_, false); }
     void swap();
     // Makes its GL context the thread's current one (another window's may have been).
     void make_current();
@@ -124,6 +128,7 @@ private:
     bool captured_ = false;
     bool escaped_ = false;  // Escape let go of the mouse while in play
     bool focused_ = true;
+    bool context_reset_ = false;
     float axes_[6] = {};  // SDL's axis order: left x, y, right x, y, triggers; y down
 };
 
