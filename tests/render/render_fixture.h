@@ -3,9 +3,13 @@
 // process for each test, and pictures read back through screenshot files.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/game.h"
@@ -52,7 +56,14 @@ protected:
 
     static void SetUpTestSuite() {
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);  // hermetic: no cache from an earlier run
+        const auto before = loaded_modules();
         display() = window::open_offscreen(kSize, open_error());
+        // The GL driver's modules, loaded with the display, stay loaded to the end of the process.
+        // Closing the display unloads them with their globals, and what the driver kept there
+        // (about 7 KB in 259 blocks on Mesa 22) would then count as leaked at exit, under the
+        // address sanitizer, in an unnamed module.
+        for (const std::string& module : loaded_modules())
+            if (!before.count(module)) dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
     }
     static void TearDownTestSuite() { display().reset(); }
 
@@ -97,6 +108,17 @@ protected:
         mesh->color = color;
         mesh->texture = std::move(texture);
         return o;
+    }
+
+    static std::set<std::string> loaded_modules() {
+        std::set<std::string> names;
+        dl_iterate_phdr(
+            [](dl_phdr_info* info, std::size_t, void* out) {
+                if (info->dlpi_name && *info->dlpi_name) static_cast<std::set<std::string>*>(out)->insert(info->dlpi_name);
+                return 0;
+            },
+            &names);
+        return names;
     }
 
     static std::unique_ptr<window::Display>& display() {
