@@ -1,6 +1,7 @@
 #include "platform/scene/world.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/core/log.h"
 #include "platform/math/rotation.h"
@@ -146,7 +147,10 @@ void World::update_liveness(ObjectId id) {
     if (!n) return;
     const Node* p = node(n->parent);
     n->active_in_scene = n->active_self && (!p || p->active_in_scene);
-    for (auto& c : n->components) {
+    // By index, and the node fetched again after each hook: a hook may make objects (the node
+    // array moves), add components, (de)activate this object or destroy it.
+    for (std::size_t i = 0; n && i < n->components.size(); ++i) {
+        Component* c = n->components[i].get();
         const bool live = n->active_in_scene && c->enabled_;
         if (live == c->live_) continue;
         c->live_ = live;
@@ -154,8 +158,9 @@ void World::update_liveness(ObjectId id) {
             c->on_enable();
         else
             c->on_disable();
+        n = node(id);
     }
-    // Indices, not references: a component's hook may make objects and grow the array.
+    if (!n) return;
     const auto children = n->children;
     for (ObjectId child : children) update_liveness(child);
 }
@@ -180,8 +185,12 @@ Vec3 World::world_scale(const Node& n) const {
 
 void World::transform_set(ObjectId id) {
     Node* n = node(id);
+    // The node fetched again after each hook, which may make objects and move the node array.
+    for (std::size_t i = 0; n && i < n->components.size(); ++i) {
+        n->components[i]->on_transform_set();
+        n = node(id);
+    }
     if (!n) return;
-    for (std::size_t i = 0; i < n->components.size(); ++i) n->components[i]->on_transform_set();
     const auto children = n->children;
     for (ObjectId child : children) transform_set(child);
 }
@@ -304,15 +313,18 @@ void World::destroy_now(ObjectId id, bool detach) {
     // the ten thousand walls under one parent.
     for (ObjectId child : children) destroy_now(child, false);
     n = node(id);  // children's hooks may have grown the array
-    for (auto& c : n->components) {
+    // By index and fetched again after each hook, for the same reason; a component a hook adds
+    // here gets its hooks too.
+    for (std::size_t i = 0; i < n->components.size(); ++i) {
+        Component* c = n->components[i].get();
         if (c->live_) {
             c->live_ = false;
             c->on_disable();
         }
         c->on_destroy();
-        remove_from_lists(c.get());
+        remove_from_lists(c);
+        n = node(id);
     }
-    n = node(id);
     if (detach) {
         if (Node* p = node(n->parent))
             std::erase(p->children, id);
@@ -555,17 +567,16 @@ void World::run_systems(float dt) {
 // ---------------------------------------------------------------- the process's world
 
 namespace {
-std::unique_ptr<World>& current() {
-    static std::unique_ptr<World> w = std::make_unique<World>();
+// One address for the whole process: a new world is made in the old one's place, so a World&
+// taken before a new process (a test fixture's member, the frame function) stays good.
+std::optional<World>& current() {
+    static std::optional<World> w{std::in_place};
     return w;
 }
 }  // namespace
 
 World& world() { return *current(); }
 
-void reset_world() {
-    current().reset();
-    current() = std::make_unique<World>();
-}
+void reset_world() { current().emplace(); }
 
 }  // namespace vd

@@ -143,7 +143,8 @@ private:
     std::int64_t frame_ = 0;
 };
 
-// The process's world. reset_world() makes a new, empty one (a new process in a test).
+// The process's world. reset_world() makes a new, empty one (a new process in a test) at the
+// same address, so references to the world outlive it.
 World& world();
 void reset_world();
 

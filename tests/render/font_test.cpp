@@ -239,7 +239,7 @@ TEST_F(DamagedFontTest, the_menus_words_show_in_the_built_in_font_when_the_font_
         set_resources_root(dir.string());
         LogCapture log;
         std::string error;
-        auto display = window::open_offscreen({320, 180}, error);
+        auto display = open_display({320, 180}, error);
         if (!display) GTEST_SKIP() << "no GL context can be created on this machine: " << error;
         if (k.damage) {
             ASSERT_EQ(log.lines().size(), 1u);

@@ -3,9 +3,13 @@
 // process for each test, and pictures read back through screenshot files.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "app/game.h"
@@ -47,13 +51,38 @@ inline int count(const render::Picture& p, Area a, Pred pred) {
     return n;
 }
 
+namespace detail {
+inline std::set<std::string> loaded_modules() {
+    std::set<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            if (info->dlpi_name && *info->dlpi_name) static_cast<std::set<std::string>*>(out)->insert(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    return names;
+}
+}  // namespace detail
+
+// An offscreen display for a test. The GL driver's modules that it loads stay loaded to the end of
+// the process: closing the display unloads them with their globals, and what the driver kept
+// there (about 7 KB in 259 blocks on Mesa 22) would then count as leaked at exit, under the
+// address sanitizer, in an unnamed module.
+inline std::unique_ptr<window::Display> open_display(render::Size size, std::string& error) {
+    const auto before = detail::loaded_modules();
+    auto display = window::open_offscreen(size, error);
+    for (const std::string& module : detail::loaded_modules())
+        if (!before.count(module)) dlopen(module.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return display;
+}
+
 class RenderTest : public ::testing::Test {
 protected:
     static constexpr render::Size kSize{320, 180};
 
     static void SetUpTestSuite() {
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);  // hermetic: no cache from an earlier run
-        display() = window::open_offscreen(kSize, open_error());
+        display() = open_display(kSize, open_error());
     }
     static void TearDownTestSuite() { display().reset(); }
 

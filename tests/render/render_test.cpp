@@ -226,7 +226,7 @@ TEST_F(RenderTest, TheScreenshotCommandAnswersWithTheFile) {
 
 TEST_F(RenderTest, AFreshRendererDrawsBeforeItsFirstScreenshot) {
     std::string error;
-    auto fresh = window::open_offscreen({64, 48}, error);
+    auto fresh = open_display({64, 48}, error);
     ASSERT_TRUE(fresh) << error;
     EXPECT_FALSE(fresh->renderer().drawn());
     render::install_console();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/app/frame.h"
 #include "platform/math/rotation.h"
 #include "platform/scene/resources.h"
@@ -137,6 +139,50 @@ TEST_F(SceneTest, a_component_made_during_the_steps_starts_in_the_next_frame) {
     EXPECT_EQ(journal(), (std::vector<std::string>{"probe.enable", "late.start", "late.update"}));
 }
 
+// Makes a crowd of objects from a hook, enough to move the world's object storage.
+class Crowd : public Behaviour<Crowd> {
+public:
+    static constexpr const char* kType = "Crowd";
+    void on_enable() override { make(); }
+    void on_transform_set() override { make(); }
+    void make() {
+        if (!armed) return;
+        ++calls;
+        for (int i = 0; i < 1000; ++i) world().create("Crowd member");
+    }
+    bool armed = false;
+    int calls = 0;
+};
+
+TEST_F(SceneTest, hooks_that_make_many_objects_leave_the_rest_of_the_tree_notified) {
+    struct Case {
+        const char* hook;
+        std::function<void(Object)> trigger;
+    };
+    const Case cases[] = {
+        {"enable", [](Object o) { o.set_active(true); }},
+        {"transform set", [](Object o) { o.set_position({1, 2, 3}); }},
+    };
+    for (const auto& c : cases) {
+        test::start_test_process();
+        Object parent = w.create("Parent");
+        parent.set_active(false);
+        Object child = w.create("Child", parent);
+        // Two on the object, so its node is read again after the first hook; one on a child.
+        std::vector<Crowd*> crowds = {parent.add<Crowd>(), parent.add<Crowd>(), child.add<Crowd>()};
+        if (std::string(c.hook) != "enable") parent.set_active(true);
+        for (Crowd* crowd : crowds) crowd->armed = true;
+        const std::size_t before = w.object_count();
+
+        c.trigger(parent);
+        for (std::size_t i = 0; i < crowds.size(); ++i)
+            EXPECT_EQ(crowds[i]->calls, 1) << c.hook << ", component " << i;
+        EXPECT_EQ(w.object_count(), before + 3000) << c.hook;
+        EXPECT_EQ(parent.get<Crowd>(), crowds[0]) << c.hook;
+        EXPECT_EQ(child.parent(), parent) << c.hook;
+    }
+}
+
 TEST_F(SceneTest, disabling_a_component_stops_its_steps_and_reports_the_change) {
     Object o = w.create("O");
     Probe* p = o.add<Probe>();
@@ -234,6 +280,16 @@ TEST_F(SceneTest, the_frame_prologue_runs_first_in_each_frame) {
     set_frame_prologue({});
     run_frame();
     EXPECT_EQ(order, (std::vector<std::string>{"prologue, journal 0", "prologue, journal 2"}));
+}
+
+TEST_F(SceneTest, a_reference_to_the_world_taken_before_a_new_process_reaches_the_new_world) {
+    World& before = world();
+    before.create("Old");
+    test::start_test_process();
+    EXPECT_EQ(&before, &world());
+    EXPECT_FALSE(before.find("Old"));
+    EXPECT_EQ(before.object_count(), 0u);
+    EXPECT_TRUE(before.create("New"));
 }
 
 TEST_F(SceneTest, a_reset_restores_every_class_default) {

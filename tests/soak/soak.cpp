@@ -1,7 +1,8 @@
 // The soak: many runs back to back in one process, as a long session of play would go:
 // menu -> play -> won or caught -> restart or main menu -> ... with the rewarded video in the mix.
 // Odd runs let the ghost catch the player (it is brought next to them); even runs the bot plays
-// to the end. It checks that every run ends, and that the resident memory stops growing.
+// to the end. It checks that every run ends, and that the memory stops growing: the resident
+// size, or under the address sanitizer the game's live heap.
 //
 //   vardenhal_soak [--runs N] [--seed S] [--check-from K] [--slack-mb M]
 // Exit 0 when every run ended and the memory after the last run is within M MiB of that after
@@ -25,7 +26,17 @@
 
 namespace {
 
-double rss_mb() {
+// Defined by the address sanitizer's runtime, absent (null) otherwise.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
+// Under the sanitizer the resident size is mostly the sanitizer's own: its allocator keeps the
+// pages of freed blocks, and over 200 runs its heap grew by 11 MiB while the blocks the game held
+// grew by 0.2 MiB. There the blocks the game holds are what is measured.
+const char* const kMeasure = __sanitizer_get_current_allocated_bytes ? "live heap" : "resident";
+
+double memory_mb() {
+    if (__sanitizer_get_current_allocated_bytes)
+        return double(__sanitizer_get_current_allocated_bytes()) / (1024.0 * 1024.0);
     std::ifstream statm("/proc/self/statm");
     long pages = 0, resident = 0;
     statm >> pages >> resident;
@@ -91,14 +102,14 @@ int main(int argc, char** argv) {
             }
             vd::run_frame();
         }
-        const double mb = rss_mb();
+        const double mb = memory_mb();
         if (run == check_from) baseline = mb;
-        fmt::print("run {}: {} after {} frames; resident {:.1f} MiB\n", run, win ? "won" : "caught", frames, mb);
+        fmt::print("run {}: {} after {} frames; {} {:.1f} MiB\n", run, win ? "won" : "caught", frames, kMeasure, mb);
         std::fflush(stdout);
     }
-    const double last = rss_mb();
-    fmt::print("soak: {} runs, {} won, {} caught; resident {:.1f} MiB after run {}, {:.1f} MiB after run {}\n", runs,
-               won, caught, baseline, check_from, last, runs);
+    const double last = memory_mb();
+    fmt::print("soak: {} runs, {} won, {} caught; {} {:.1f} MiB after run {}, {:.1f} MiB after run {}\n", runs,
+               won, caught, kMeasure, baseline, check_from, last, runs);
     if (runs >= check_from && last - baseline > slack) {
         fmt::print("soak: memory grew by {:.1f} MiB, more than {:.1f}\n", last - baseline, slack);
         return 1;
