@@ -194,9 +194,11 @@ TEST(BadInput, numbers_out_of_range_on_the_command_line_are_refused_with_the_opt
 TEST(BadInput, a_script_asked_for_with_no_display_runs_headless_and_says_so) {
     const std::filesystem::path script = vd::tests::temp_path("no-display.txt");
     std::ofstream(script) << "frames 3\nscene\nquit\n";
-    // SDL finds no X server to talk to: the window cannot open.
+    // SDL finds no X server to talk to: the window cannot open. The window's attempt reads the
+    // settings file: a folder of the test's own, not the user's.
     const Played run = run_game("--scene SampleScene --script " + script.string(),
-                                "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11");
+                                "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 XDG_CONFIG_HOME=" +
+                                    (std::filesystem::temp_directory_path() / "vardenhal-no-display-config").string());
     EXPECT_EQ(run.status, 0);
     int said = 0;
     for (const auto& line : run.raw) said += line == "vardenhal: no display: running the script headless instead";
