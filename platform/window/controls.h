@@ -25,6 +25,10 @@
 //                   degrees per second at full tilt, each frame step()
 //   pad_trigger(v)  its right trigger, 0 to 1: pulled past kTriggerPull it acts as Use once,
 //                   and again only after it came back under kTriggerRest
+//   navigate(d)     away from play (!in_play()): the interface's focus moves (ui/focus.h); false
+//                   in play, where the arrows walk
+//   confirm()       away from play: the focused element is pressed (the first one focused);
+//                   false in play
 //   step(seconds)   a frame went by
 //   release_all()   the window lost focus: every key, drag and stick lets go
 //
@@ -45,6 +49,7 @@
 
 #include "platform/math/vec.h"
 #include "platform/render/letterbox.h"
+#include "platform/ui/focus.h"
 
 namespace vd::window {
 
@@ -66,6 +71,8 @@ constexpr float kPadDeadZone = 0.2f;   // of full tilt: a resting stick drifts u
 constexpr float kPadLookRate = 180;    // degrees per second: a half turn a second at full tilt
 constexpr float kTriggerPull = 0.5f;
 constexpr float kTriggerRest = 0.3f;
+constexpr float kStickPush = 0.5f;  // of full tilt: away from play, a push this far moves the focus
+constexpr float kStickRest = 0.3f;
 constexpr std::int64_t kMousePointer = -1;
 
 // A stick's position with the dead zone cut out and the rest stretched back to [0, 1], radially:
@@ -89,6 +96,8 @@ public:
     void pad_move(Vec2 stick);
     void pad_look(Vec2 stick);
     void pad_trigger(float value);
+    bool navigate(ui::focus::Direction direction);
+    bool confirm();
     void step(float seconds);
     void release_all();
     // False for a line that is no call of these controls.

@@ -29,6 +29,28 @@ std::optional<Key> key_of(SDL_Scancode code) {
     }
 }
 
+std::optional<ui::focus::Direction> arrow_of(SDL_Scancode code) {
+    using ui::focus::Direction;
+    switch (code) {
+        case SDL_SCANCODE_UP: return Direction::up;
+        case SDL_SCANCODE_DOWN: return Direction::down;
+        case SDL_SCANCODE_LEFT: return Direction::left;
+        case SDL_SCANCODE_RIGHT: return Direction::right;
+        default: return std::nullopt;
+    }
+}
+
+std::optional<ui::focus::Direction> pad_arrow_of(int button) {
+    using ui::focus::Direction;
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return Direction::up;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Direction::down;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Direction::left;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Direction::right;
+        default: return std::nullopt;
+    }
+}
+
 // The pixels are read back here; the PNG is written on the writer's thread.
 void save_screenshot(std::unique_ptr<render::Screenshots>& shots) {
     render::Renderer* r = render::current_renderer();
@@ -181,6 +203,7 @@ void Window::pump() {
     if (!window_) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
+    ui::focus::set_shown(!in_play());
     controls_.step(kFrameSeconds);
     update_capture();
 }
@@ -203,9 +226,22 @@ void Window::pad_axis(int axis, float value) {
     axes_[axis] = value;
     switch (axis) {
         case SDL_CONTROLLER_AXIS_LEFTX:
-        case SDL_CONTROLLER_AXIS_LEFTY:
-            controls_.pad_move({axes_[SDL_CONTROLLER_AXIS_LEFTX], -axes_[SDL_CONTROLLER_AXIS_LEFTY]});
+        case SDL_CONTROLLER_AXIS_LEFTY: {
+            const Vec2 stick(axes_[SDL_CONTROLLER_AXIS_LEFTX], -axes_[SDL_CONTROLLER_AXIS_LEFTY]);
+            controls_.pad_move(stick);
+            // Away from play a push of the stick moves the focus once; it moves again only after
+            // the stick came back to rest.
+            const float most = std::max(std::abs(stick.x), std::abs(stick.y));
+            if (most < kStickRest) {
+                stick_pushed_ = false;
+            } else if (!stick_pushed_ && most >= kStickPush && !in_play()) {
+                stick_pushed_ = true;
+                using ui::focus::Direction;
+                controls_.navigate(std::abs(stick.x) > std::abs(stick.y) ? (stick.x > 0 ? Direction::right : Direction::left)
+                                                                         : (stick.y > 0 ? Direction::up : Direction::down));
+            }
             break;
+        }
         case SDL_CONTROLLER_AXIS_RIGHTX:
         case SDL_CONTROLLER_AXIS_RIGHTY:
             controls_.pad_look({axes_[SDL_CONTROLLER_AXIS_RIGHTX], -axes_[SDL_CONTROLLER_AXIS_RIGHTY]});
@@ -252,8 +288,16 @@ void Window::handle(const SDL_Event& e) {
         case SDL_KEYUP: {
             const bool down = e.type == SDL_KEYDOWN;
             const SDL_Scancode code = e.key.keysym.scancode;
+            // Away from play the arrows move the focus (held, they repeat) and Enter presses it.
+            const auto arrow = arrow_of(code);
+            const bool menu = down && (arrow || code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && !in_play();
+            if (menu && arrow) {
+                controls_.navigate(*arrow);
+                break;
+            }
             if (auto k = key_of(code)) controls_.key(*k, down);
             if (!down || e.key.repeat) break;
+            if (menu) controls_.confirm();
             if (code == SDL_SCANCODE_E) controls_.act(Action::take);
             if (code == SDL_SCANCODE_F) controls_.act(Action::use);
             // A phone's Back key is its Escape.
@@ -324,7 +368,10 @@ void Window::handle(const SDL_Event& e) {
         case SDL_CONTROLLERBUTTONDOWN:
             switch (e.cbutton.button) {
                 case SDL_CONTROLLER_BUTTON_A:
-                    controls_.act(Action::take);
+                    if (in_play())
+                        controls_.act(Action::take);
+                    else
+                        controls_.confirm();
                     break;
                 case SDL_CONTROLLER_BUTTON_X:
                     controls_.act(Action::use);
@@ -336,6 +383,7 @@ void Window::handle(const SDL_Event& e) {
                     if (!in_play() && handlers_.pause) handlers_.pause();
                     break;
                 default:
+                    if (auto arrow = pad_arrow_of(e.cbutton.button); arrow && !in_play()) controls_.navigate(*arrow);
                     break;
             }
             break;
