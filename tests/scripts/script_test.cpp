@@ -354,4 +354,34 @@ TEST(Ads, a_content_folder_s_own_settings_are_read_and_one_without_them_keeps_th
     std::filesystem::remove(script);
 }
 
+TEST(Settings, a_headless_run_reads_a_settings_file_only_when_named_and_its_replay_turns_as_it_did) {
+    const std::string config = temp_file("vardenhal-config.json", R"({"look_sensitivity": 0.3})");
+    const std::string script =
+        temp_file("vardenhal-config-look.txt", "frames 2\nlook 30 0\nframes 2\nget RigidBodyFPSController\nquit\n");
+    // The player's yaw after a 30° look: at the scene's sensitivity (1), or the file's (0.3 + 0.1 across).
+    auto yaw = [&](const std::string& options, const std::string& environment) {
+        const Played run = run_game("--headless --scene SampleScene --seed 5 --script " + script + " " + options, environment);
+        for (const auto& a : run.answers)
+            if (a.contains("euler")) return a["euler"][1].get<float>();
+        return -1000.0f;
+    };
+    const std::filesystem::path home = std::filesystem::temp_directory_path() / "vardenhal-config-home";
+    std::filesystem::create_directories(home / "vardenhal");
+    std::ofstream(home / "vardenhal" / "settings.json") << R"({"look_sensitivity": 0.3})";
+    const std::string users = "XDG_CONFIG_HOME=" + home.string();
+    EXPECT_NEAR(yaw("", users), 30.0f, 0.01f) << "the user's file is not read headless";
+    EXPECT_NEAR(yaw("--config " + config, users), 12.0f, 0.01f);
+
+    const std::string journal = temp_file("vardenhal-config.jsonl");
+    const Played recorded = run_game("--headless --scene SampleScene --seed 5 --config " + config + " --record " + journal +
+                                     " --script " + script);
+    ASSERT_EQ(recorded.status, 0);
+    EXPECT_FLOAT_EQ(journal_lines(journal).front()["look_sensitivity"].get<float>(), 0.3f);
+    const Played replayed = run_game("--replay " + journal);
+    ASSERT_FALSE(replayed.raw.empty());
+    EXPECT_NE(replayed.raw.back().find("as recorded"), std::string::npos) << replayed.raw.back();
+    EXPECT_EQ(replayed.answers, recorded.answers) << "the same turn";
+    std::filesystem::remove_all(home);
+}
+
 }  // namespace
