@@ -138,9 +138,12 @@ bool begin_recording(const Args& a, const vd::ProcessOptions& options) {
                           {"scene_scale", a.scene_scale},
                           {"window", fmt::format("{}x{}", s.window.width, s.window.height)}};
     }
-    // The settings file's look sensitivity changes how the player turns: a replay needs it.
-    if (preferences() && preferences()->settings().look_sensitivity)
-        header["look_sensitivity"] = *preferences()->settings().look_sensitivity;
+    // The settings file's that change how the player turns: a replay needs them.
+    if (preferences()) {
+        const vd::window::Settings& s = preferences()->settings();
+        header["preferences"] = {{"invert_look", s.invert_look}, {"fov", s.fov}};
+        if (s.look_sensitivity) header["preferences"]["look_sensitivity"] = *s.look_sensitivity;
+    }
     std::string error;
     if (!vd::journal::record(a.record, header, error)) {
         fmt::print(stderr, "vardenhal: --record: {}\n", error);
@@ -343,8 +346,11 @@ int windowed(const Args& a) {
         bot = std::make_unique<game::Autoplay>();
         set_prologue(bot.get(), true);
     }
-    const bool shown = vd::window::run_windowed(options, game::on_pause, game::on_focus, [](vd::window::Window& window) {
-        if (auto& p = preferences()) p->set_window(window.points(), window.fullscreen());
+    const bool shown = vd::window::run_windowed(options, game::on_pause, game::on_focus, [](vd::window::Display& display) {
+        auto& p = preferences();
+        if (!p) return;
+        p->set_window(display.window().points(), display.window().fullscreen());
+        display.set_view_settings(p->view());
     });
     vd::set_frame_prologue({});
     if (auto& p = preferences(); p && shown) p->finish();
@@ -405,10 +411,15 @@ int replay(const Args& a) {
         }))
         return 1;
 
-    // The recorded run's look sensitivity, from its settings file: over each game scene as there.
-    if (h.contains("look_sensitivity") && h["look_sensitivity"].is_number()) {
+    // The recorded run's settings from its file, laid over each game scene as there; and changed
+    // in play as there (the options panel's taps are in the journal), saved nowhere.
+    if (h.contains("preferences") && h["preferences"].is_object()) {
+        const json& p = h["preferences"];
         vd::window::Settings recorded;
-        recorded.look_sensitivity = h["look_sensitivity"].get<float>();
+        if (p.contains("look_sensitivity") && p["look_sensitivity"].is_number())
+            recorded.look_sensitivity = p["look_sensitivity"].get<float>();
+        if (p.contains("invert_look") && p["invert_look"].is_boolean()) recorded.invert_look = p["invert_look"].get<bool>();
+        if (p.contains("fov") && p["fov"].is_number()) recorded.fov = p["fov"].get<float>();
         preferences() = std::make_unique<game::Preferences>(recorded, nullptr);
     }
     // The window's phase 1 as the recorded one ran it: its events, the view settings, the taps.

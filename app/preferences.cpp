@@ -1,5 +1,6 @@
 #include "app/preferences.h"
 
+#include "platform/audio/system.h"
 #include "platform/input/input.h"
 #include "platform/scene/world.h"
 #include "platform/ui/captions.h"
@@ -8,22 +9,79 @@
 
 namespace game {
 
+namespace {
+
+Preferences*& live() {
+    static Preferences* p = nullptr;
+    return p;
+}
+
+vd::input::FirstPersonController* controller() {
+    return vd::world().find("RigidBodyFPSController").get<vd::input::FirstPersonController>();
+}
+
+}  // namespace
+
 Preferences::Preferences(vd::window::Settings run, vd::window::SettingsFile* file)
     : run_(std::move(run)), saved_(file ? file->settings() : vd::window::Settings{}), file_(file) {
     vd::ui::captions::set_enabled(run_.captions);
+    vd::audio::set_volume(run_.volume);
+    live() = this;
 }
 
+Preferences::~Preferences() {
+    if (live() == this) live() = nullptr;
+}
+
+Preferences* Preferences::current() { return live(); }
+
 template <class Change>
-void Preferences::change(Change&& apply) {
+void Preferences::change(Change&& apply, bool now) {
     apply(run_);
     const vd::window::Settings before = saved_;
     apply(saved_);
-    if (saved_ != before) save();
+    if (saved_ == before) return;
+    pending_ = true;
+    if (now) save();
 }
 
 void Preferences::save() {
-    window_pending_ = false;
+    pending_ = false;
     if (file_) file_->save(saved_);
+}
+
+void Preferences::commit() {
+    if (pending_) save();
+}
+
+void Preferences::set_look_sensitivity(float v) {
+    if (auto* slider = vd::world().find("Canvas/PausePanel/Slider").get<vd::ui::Slider>()) {
+        slider->set_value(v);
+        v = slider->value();
+        slider_seen_ = slider_last_ = v;
+    }
+    if (auto* fpc = controller()) {
+        fpc->sensitivity_x = v + 0.1f;
+        fpc->sensitivity_y = v;
+    }
+    change([v](vd::window::Settings& s) { s.look_sensitivity = v; }, false);
+}
+
+void Preferences::set_invert_look(bool on) {
+    // Off is the scene's own upright look: the view settings only ever switch inversion on.
+    if (auto* fpc = controller()) fpc->invert_y = on;
+    change([on](vd::window::Settings& s) { s.invert_look = on; }, false);
+}
+
+void Preferences::set_fov(float degrees) {
+    change([degrees](vd::window::Settings& s) { s.fov = degrees; }, false);
+    vd::window::apply(view());
+}
+
+void Preferences::set_volume(float v) {
+    vd::audio::set_volume(v);
+    const float kept = vd::audio::volume();
+    change([kept](vd::window::Settings& s) { s.volume = kept; }, false);
 }
 
 void Preferences::keep_slider() {
@@ -33,6 +91,7 @@ void Preferences::keep_slider() {
 }
 
 void Preferences::step() {
+    vd::window::apply(view());
     if (const bool on = vd::ui::captions::enabled(); on != run_.captions)
         change([on](vd::window::Settings& s) { s.captions = on; });
 
@@ -67,12 +126,12 @@ void Preferences::set_window(vd::render::Size size, bool fullscreen) {
     if (fullscreen != run_.fullscreen) change([fullscreen](vd::window::Settings& s) { s.fullscreen = fullscreen; });
     if (fullscreen || size == run_.window || size.width < 1 || size.height < 1) return;
     run_.window = saved_.window = size;
-    window_pending_ = true;
+    pending_ = true;
 }
 
 void Preferences::finish() {
     if (slider_.alive() && slider_last_ != slider_seen_) keep_slider();
-    if (window_pending_) save();
+    commit();
 }
 
 }  // namespace game

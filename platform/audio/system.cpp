@@ -22,6 +22,10 @@ bool& muted_flag() {
     static bool m = false;
     return m;
 }
+float& volume_level() {
+    static float v = 1;
+    return v;
+}
 // OpenAL Soft 1.19 settles on its backends once per process: once the default device has
 // failed to open it stays unavailable, and asking again only repeats the backend's complaints.
 bool& default_device_missing() {
@@ -46,6 +50,8 @@ void configure(Settings settings) { current_settings() = std::move(settings); }
 const Settings& settings() { return current_settings(); }
 void set_muted(bool muted) { muted_flag() = muted; }
 bool muted() { return muted_flag(); }
+void set_volume(float volume) { volume_level() = std::isnan(volume) ? 1.0f : std::clamp(volume, 0.0f, 1.0f); }
+float volume() { return volume_level(); }
 
 struct AudioSystem::Device {
     ALCdevice* device = nullptr;
@@ -294,7 +300,7 @@ void AudioSystem::place_listener() {
             heard = l.get();
             break;
         }
-    alListenerf(AL_GAIN, heard && !muted() ? 1.0f : 0.0f);
+    alListenerf(AL_GAIN, heard && !muted() ? volume() : 0.0f);
     if (!heard) return;
     const Object o = heard->object();
     float position[3], orientation[6];

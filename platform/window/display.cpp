@@ -67,7 +67,7 @@ Display::~Display() {
 }
 
 bool run_windowed(const Options& options, std::function<void()> on_pause, std::function<void(bool focused)> on_focus,
-                  const std::function<void(Window&)>& after_frame) {
+                  const std::function<void(Display&)>& after_frame) {
     std::string error;
     auto display = Display::open(options, error);
     if (!display) {
@@ -78,7 +78,7 @@ bool run_windowed(const Options& options, std::function<void()> on_pause, std::f
     Pacer pacer;
     while (!quit_requested()) {
         run_frame();
-        if (after_frame) after_frame(display->window());
+        if (after_frame) after_frame(*display);
         pacer.pace();
     }
     return true;

@@ -9,7 +9,8 @@
 //       quit_requested(), closes it. False, after one log line, when no window or GL context can
 //       be had: the caller then runs headless. on_pause runs on Escape, on_focus when the window
 //       loses (false) or regains (true) focus, after_frame (if set) after each frame, with the
-//       window (its size and fullscreen switch are the player's to keep).
+//       display (its window's size and fullscreen switch are the player's to keep, and the view
+//       settings may have changed).
 //   open_offscreen(size, error)
 //       an offscreen display (no screen needed) for screenshots of a headless run; null, with
 //       the reason, when there is no GL at all
@@ -56,7 +57,7 @@ private:
 };
 
 bool run_windowed(const Options& options, std::function<void()> on_pause, std::function<void(bool focused)> on_focus,
-                  const std::function<void(Window&)>& after_frame = {});
+                  const std::function<void(Display&)>& after_frame = {});
 std::unique_ptr<Display> open_offscreen(Size size, std::string& error);
 
 }  // namespace vd::window

@@ -46,6 +46,7 @@ std::vector<std::string> read_keys(const json& doc, Settings& s) {
         else
             number("fov", kMinFov, kMaxFov, [&](float v) { s.fov = v; });
     }
+    number("volume", 0, 1, [&](float v) { s.volume = v; });
     flag("invert_look", s.invert_look);
     flag("fullscreen", s.fullscreen);
     flag("captions", s.captions);
@@ -123,6 +124,7 @@ bool SettingsFile::save(const Settings& s) {
     doc["window"] = {s.window.width, s.window.height};
     doc["fullscreen"] = s.fullscreen;
     doc["captions"] = s.captions;
+    doc["volume"] = s.volume;
 
     const fs::path target(path_);
     const fs::path temporary = target.string() + ".tmp";

@@ -23,7 +23,8 @@
 //    "fov": 75,                 degrees, kMinFov to kMaxFov; 0 or absent: the scene's cameras'
 //    "window": [1280, 720],     the window's size in points when not fullscreen
 //    "fullscreen": false,
-//    "captions": false}
+//    "captions": false,
+//    "volume": 1}               the master volume, 0 to 1
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -42,6 +43,7 @@ struct Settings {
     render::Size window{1280, 720};
     bool fullscreen = false;
     bool captions = false;
+    float volume = 1;
 
     bool operator==(const Settings&) const = default;
 };

@@ -376,7 +376,7 @@ TEST(Settings, a_headless_run_reads_a_settings_file_only_when_named_and_its_repl
     const Played recorded = run_game("--headless --scene SampleScene --seed 5 --config " + config + " --record " + journal +
                                      " --script " + script);
     ASSERT_EQ(recorded.status, 0);
-    EXPECT_FLOAT_EQ(journal_lines(journal).front()["look_sensitivity"].get<float>(), 0.3f);
+    EXPECT_FLOAT_EQ(journal_lines(journal).front()["preferences"]["look_sensitivity"].get<float>(), 0.3f);
     const Played replayed = run_game("--replay " + journal);
     ASSERT_FALSE(replayed.raw.empty());
     EXPECT_NE(replayed.raw.back().find("as recorded"), std::string::npos) << replayed.raw.back();
