@@ -10,7 +10,11 @@
 
 #include "app/preferences.h"
 #include "game_fixture.h"
+#include "platform/audio/system.h"
 #include "platform/input/input.h"
+#include "platform/render/components.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/touch.h"
 #include "platform/ui/captions.h"
 #include "platform/ui/controls.h"
 #include "platform/window/settings_file.h"
@@ -273,6 +277,64 @@ TEST_F(PreferencesTest, a_fullscreen_toggle_is_kept_at_once_and_a_new_size_at_th
     const Settings kept = SettingsFile(path).settings();
     EXPECT_FALSE(kept.fullscreen);
     EXPECT_EQ(kept.window, (vd::render::Size{1010, 700}));
+}
+
+TEST_F(PreferencesTest, the_options_panel_changes_each_setting_at_once_and_back_keeps_them) {
+    const std::string path = (fresh_folder() / "settings.json").string();
+    SettingsFile file(path);
+    Preferences p(file.settings(), &file);
+    play_with(p);
+    open("main");
+    frames(1);
+    auto tap = [](const char* path) { return vd::ui::tap(*vd::ui::center_of(find(path))).handled; };
+    auto options_slider = [](const char* name) {
+        return find(std::string("Canvas/OptionsPanel/") + name).get<vd::ui::Slider>();
+    };
+    ASSERT_TRUE(tap("Canvas/Options"));
+    ASSERT_TRUE(find("Canvas/OptionsPanel").active_in_scene());
+    EXPECT_FLOAT_EQ(options_slider("Fov")->value(), find("Main Camera").get<vd::render::Camera>()->fov)
+        << "the scene's own until set";
+    options_slider("Fov")->set_value(90);
+    options_slider("Volume")->set_value(0.4f);
+    options_slider("Sensitivity")->set_value(0.7f);
+    EXPECT_TRUE(tap("Canvas/OptionsPanel/InvertLook"));
+    frames(1);
+    EXPECT_FLOAT_EQ(find("Main Camera").get<vd::render::Camera>()->fov, 90);
+    EXPECT_FLOAT_EQ(vd::audio::volume(), 0.4f);
+    EXPECT_EQ(find("Canvas/OptionsPanel/InvertLook").get_in_children<vd::ui::Text>()->text, "Invert look: on");
+    EXPECT_FALSE(fs::exists(path)) << "kept when the panel closes";
+    EXPECT_TRUE(tap("Canvas/OptionsPanel/Back"));
+    EXPECT_FALSE(find("Canvas/OptionsPanel").active_in_scene());
+    Settings kept = SettingsFile(path).settings();
+    EXPECT_EQ(kept.fov, 90);
+    EXPECT_EQ(kept.volume, 0.4f);
+    EXPECT_EQ(kept.look_sensitivity, 0.7f);
+    EXPECT_TRUE(kept.invert_look);
+
+    // In the maze: all of it in force, and the same panel from the pause menu.
+    open("SampleScene");
+    frames(1);
+    EXPECT_FLOAT_EQ(slider().value(), 0.7f);
+    EXPECT_TRUE(controller().invert_y);
+    EXPECT_FLOAT_EQ(find("RigidBodyFPSController/MainCamera").get<vd::render::Camera>()->fov, 90);
+    player().HideAndShowMenu();
+    frames(1);  // the panel's button starts (wires its click) once it is first shown
+    ASSERT_TRUE(tap("Canvas/PausePanel/Options"));
+    EXPECT_FLOAT_EQ(options_slider("Sensitivity")->value(), 0.7f) << "the pause slider's value";
+    options_slider("Sensitivity")->set_value(0.2f);
+    EXPECT_FLOAT_EQ(slider().value(), 0.2f) << "one setting, two sliders";
+    EXPECT_FLOAT_EQ(controller().sensitivity_x, 0.3f);
+    EXPECT_FLOAT_EQ(controller().sensitivity_y, 0.2f);
+    EXPECT_TRUE(tap("Canvas/OptionsPanel/InvertLook"));
+    EXPECT_FALSE(controller().invert_y) << "off is upright again, not the scene's switch left as it was";
+    frames(1);
+    EXPECT_FALSE(controller().invert_y);
+    EXPECT_TRUE(tap("Canvas/OptionsPanel/Back"));
+    EXPECT_TRUE(player().pmenu) << "back on the pause menu";
+    kept = SettingsFile(path).settings();
+    EXPECT_EQ(kept.look_sensitivity, 0.2f);
+    EXPECT_FALSE(kept.invert_look);
+    vd::audio::set_volume(1);  // kept across processes: the next test's is its own
 }
 
 }  // namespace

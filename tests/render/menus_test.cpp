@@ -10,6 +10,7 @@
 #include "platform/ui/focus.h"
 #include "platform/ui/layout.h"
 #include "player/new_behaviour_script.h"
+#include "screens/options_menu.h"
 #include "tests/render/render_fixture.h"
 
 namespace vd::test {
@@ -87,8 +88,10 @@ protected:
         gained.type = SDL_WINDOWEVENT;
         gained.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
         push(gained);
-        // The executable's pause handler: Escape, Start and B toggle the pause menu where it is shown.
+        // The executable's pause handler: Escape, Start and B close the options panel where it is
+        // up, else toggle the pause menu where it is shown.
         window().set_handlers({[] {
+                                   if (game::OptionsMenu::CloseShown()) return;
                                    auto* player = game::NewBehaviourScript::current();
                                    if (player && world().find(window::kPauseButton).active_in_scene())
                                        player->HideAndShowMenu();
@@ -158,8 +161,22 @@ TEST_F(MenusTest, every_menu_is_worked_with_the_keys_alone_and_with_a_gamepad_al
     run_frame();
     EXPECT_EQ(focused(), "") << "no focus is drawn until a key or the pad asks for it";
 
-    // The start menu: with the keys, every button; Play with Enter.
-    EXPECT_EQ(visit_all(Via::keys), (std::set<std::string>{"Canvas/Play", "Canvas/About", "Canvas/Exit"}));
+    // The start menu: with the keys, every button; the options panel over it and back; Play
+    // with Enter.
+    EXPECT_EQ(visit_all(Via::keys),
+              (std::set<std::string>{"Canvas/Play", "Canvas/About", "Canvas/Exit", "Canvas/Options"}));
+    ASSERT_TRUE(reach("Canvas/Options", Via::keys));
+    key(SDL_SCANCODE_RETURN);
+    run_frame();
+    ASSERT_TRUE(world().find("Canvas/OptionsPanel").active_in_scene());
+    const auto options = visit_all(Via::keys);
+    for (const char* name : {"Sensitivity", "Fov", "Volume", "InvertLook", "Captions", "Back"})
+        EXPECT_EQ(options.count(std::string("Canvas/OptionsPanel/") + name), 1u) << name;
+    EXPECT_EQ(options.count("Canvas/Play"), 0u) << "the menu under the panel is out of reach";
+    ASSERT_TRUE(reach("Canvas/OptionsPanel/Back", Via::keys));
+    key(SDL_SCANCODE_RETURN);
+    run_frame();
+    EXPECT_FALSE(world().find("Canvas/OptionsPanel").active_in_scene());
     ASSERT_TRUE(reach("Canvas/Play", Via::keys));
     key(SDL_SCANCODE_RETURN);
     for (int i = 0; i < 600 && !game::NewBehaviourScript::current(); ++i) run_frame();
@@ -173,9 +190,22 @@ TEST_F(MenusTest, every_menu_is_worked_with_the_keys_alone_and_with_a_gamepad_al
     ASSERT_TRUE(game::NewBehaviourScript::current()->pmenu);
     const auto pause = visit_all(Via::stick);
     for (const char* path : {"Canvas/PausePanel/Slider", "Canvas/PausePanel/MainButton", "Canvas/PausePanel/Cancel",
-                             "Canvas/PausePanel/Reward", "Canvas/PausePanel/Captions"})
+                             "Canvas/PausePanel/Reward", "Canvas/PausePanel/Captions",
+                             "Canvas/PausePanel/Options"})
         EXPECT_EQ(pause.count(path), 1u) << path;
     EXPECT_EQ(pause.count("Canvas/Take"), 0u) << "what lies under the panel is not reached";
+    // The options panel over the pause menu: the d-pad reaches all of it, B closes it alone.
+    ASSERT_TRUE(reach("Canvas/PausePanel/Options", Via::dpad));
+    pad_button(SDL_CONTROLLER_BUTTON_A);
+    run_frame();
+    ASSERT_TRUE(world().find("Canvas/OptionsPanel").active_in_scene());
+    const auto options_in_play = visit_all(Via::dpad);
+    for (const char* name : {"Sensitivity", "Fov", "Volume", "InvertLook", "Captions", "Back"})
+        EXPECT_EQ(options_in_play.count(std::string("Canvas/OptionsPanel/") + name), 1u) << name;
+    pad_button(SDL_CONTROLLER_BUTTON_B);
+    run_frame();
+    EXPECT_FALSE(world().find("Canvas/OptionsPanel").active_in_scene());
+    EXPECT_TRUE(game::NewBehaviourScript::current()->pmenu) << "the pause menu is still up";
     ASSERT_TRUE(reach("Canvas/PausePanel/Slider", Via::dpad));
     auto* slider = world().find("Canvas/PausePanel/Slider").get<ui::Slider>();
     const float before = slider->value();

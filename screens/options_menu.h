@@ -1,0 +1,31 @@
+#pragma once
+// OptionsMenu: on the Options button of the start menu and of the pause menu. A click shows
+// "Canvas/OptionsPanel" over the menu, its controls set from the player's settings
+// (app/preferences.h): the look sensitivity (the pause slider's value), the field of view, the
+// master volume, invert look, captions (the pause menu's own switch, CaptionSwitch) and the
+// controls written out. Each change is in force at once; Back hides the panel and saves them.
+// While it is up the game counts as paused for the window's controls (window/controls.h kPanels).
+// With no settings in play (a test's bare process) the panel shows and hides and changes only
+// the captions.
+#include "platform/scene/component.h"
+
+namespace game {
+
+class OptionsMenu : public vd::Behaviour<OptionsMenu> {
+public:
+    static constexpr const char* kType = "OptionsMenu";
+    void start() override;
+
+    void Open();
+    void Back();
+    // Escape, a phone's Back and the pad's B close the panel first, where it is up; false when
+    // it is not.
+    static bool CloseShown();
+
+private:
+    void label();  // the texts that show values: invert look, field of view, volume
+    vd::Object panel_;
+    bool filling_ = false;  // Open() sets the controls: their change handlers stay out of it
+};
+
+}  // namespace game
