@@ -107,15 +107,18 @@ void Preferences::step() {
     if (!slider) return;
     if (slider_object != slider_) {
         slider_ = slider_object;
+        auto* fpc = controller();
         if (run_.look_sensitivity) {
             slider->set_value(*run_.look_sensitivity);
             // What the pause menu's frame step makes of the slider's value (the player's update).
-            if (auto* fpc = vd::world().find("RigidBodyFPSController").get<vd::input::FirstPersonController>()) {
+            if (fpc) {
                 fpc->sensitivity_x = slider->value() + 0.1f;
                 fpc->sensitivity_y = slider->value();
             }
         }
-        slider_seen_ = slider_last_ = slider->value();
+        // The player's start (run before this step or just after it) sets the slider to the
+        // controller's look speed: that is the value the player has not moved yet.
+        slider_seen_ = slider_last_ = fpc ? fpc->sensitivity_y : slider->value();
         return;
     }
     slider_last_ = slider->value();

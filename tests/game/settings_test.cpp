@@ -196,7 +196,7 @@ TEST_F(PreferencesTest, with_no_file_the_game_keeps_the_scenes_own_sensitivity) 
     play_with(p);
     open("SampleScene");
     frames(3);
-    EXPECT_FLOAT_EQ(slider().value(), 0.5f);
+    EXPECT_FLOAT_EQ(slider().value(), 1.0f) << "the controller's own look speed";
     EXPECT_FLOAT_EQ(controller().sensitivity_x, 1.0f);
     EXPECT_FLOAT_EQ(controller().sensitivity_y, 1.0f);
     p.finish();
