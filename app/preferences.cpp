@@ -26,6 +26,7 @@ Preferences::Preferences(vd::window::Settings run, vd::window::SettingsFile* fil
     : run_(std::move(run)), saved_(file ? file->settings() : vd::window::Settings{}), file_(file) {
     vd::ui::captions::set_enabled(run_.captions);
     vd::audio::set_volume(run_.volume);
+    vd::window::bindings() = run_.bindings;
     live() = this;
 }
 
@@ -92,6 +93,8 @@ void Preferences::keep_slider() {
 
 void Preferences::step() {
     vd::window::apply(view());
+    if (const vd::window::Bindings b = vd::window::bindings(); b != run_.bindings)
+        change([&b](vd::window::Settings& s) { s.bindings = b; });
     if (const bool on = vd::ui::captions::enabled(); on != run_.captions)
         change([on](vd::window::Settings& s) { s.captions = on; });
 

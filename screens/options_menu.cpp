@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cctype>
 #include <cmath>
 
 #include "app/preferences.h"
@@ -10,6 +11,7 @@
 #include "platform/scene/world.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/graphics.h"
+#include "platform/window/bindings.h"
 
 namespace game {
 namespace {
@@ -42,6 +44,19 @@ void OptionsMenu::start() {
     on_click(object(), &OptionsMenu::Open);
     if (!panel_) return;
     on_click(find("Canvas/OptionsPanel/Back"), &OptionsMenu::Back);
+    on_click(find("Canvas/OptionsPanel/Controls"), &OptionsMenu::OpenControls);
+    on_click(find("Canvas/ControlsPanel/Back"), &OptionsMenu::Back);
+    if (auto* b = find("Canvas/ControlsPanel/Reset").get<vd::ui::Button>())
+        b->add_click([] {
+            vd::window::cancel_rebind();
+            vd::window::bindings() = vd::window::defaults();
+        });
+    for (int c = 0; c < vd::window::kCommands; ++c)
+        for (const bool pad : {false, true}) {
+            const std::string path = std::string("Canvas/ControlsPanel/") + (pad ? "Pad-" : "Key-") + vd::window::kCommandNames[c];
+            if (auto* b = find(path).get<vd::ui::Button>())
+                b->add_click([c, pad] { vd::window::begin_rebind(vd::window::Command(c), pad); });
+        }
     auto on_change = [&](const char* name, auto set) {
         if (auto* s = slider(name))
             s->add_change([self, set](float v) {
@@ -83,7 +98,52 @@ void OptionsMenu::Open() {
 
 void OptionsMenu::Back() { CloseShown(); }
 
+void OptionsMenu::OpenControls() {
+    vd::window::cancel_rebind();
+    find("Canvas/ControlsPanel").set_active(true);
+    update();
+}
+
+void OptionsMenu::update() {
+    const vd::Object panel = find("Canvas/ControlsPanel");
+    if (!panel.active_in_scene()) return;
+    const auto& b = vd::window::bindings();
+    const auto waiting = vd::window::rebinding();
+    auto title = [](int c) {
+        static constexpr const char* kTitles[] = {"Forward", "Back", "Left", "Right", "Run", "Take", "Use / Shoot", "Pause", "Close"};
+        return kTitles[c];
+    };
+    for (int c = 0; c < vd::window::kCommands; ++c)
+        for (const bool pad : {false, true}) {
+            const std::string path = std::string("Canvas/ControlsPanel/") + (pad ? "Pad-" : "Key-") + vd::window::kCommandNames[c];
+            std::string key = (pad ? b.pad : b.keys)[std::size_t(c)];
+            // SDL names pad buttons in lower case ("a", "start"); the pads' own print says "A".
+            if (pad && !key.empty()) key[0] = char(std::toupper(static_cast<unsigned char>(key[0])));
+            const bool asked = waiting && int(waiting->command) == c && waiting->pad == pad;
+            set_text(path.c_str(), fmt::format("{}: {}", title(c), asked ? "..." : key.empty() ? "-" : key));
+        }
+    const auto& last = vd::window::last_rebind();
+    std::string message = "Choose a command, then press its new key or button";
+    const char* device = waiting && waiting->pad ? "button" : "key";
+    if (waiting)
+        message = fmt::format("Press the {} for {} (Escape: keep it)", device, title(int(waiting->command)));
+    else if (last.outcome == vd::window::Rebound::done)
+        message = fmt::format("{}: {}", title(int(last.command)), last.name);
+    else if (last.outcome == vd::window::Rebound::taken)
+        message = last.holder ? fmt::format("{} is {}'s already: not changed", last.name, title(int(*last.holder)))
+                              : fmt::format("{} is kept for the menus: not changed", last.name);
+    else if (last.outcome == vd::window::Rebound::cancelled)
+        message = "Not changed";
+    set_text("Canvas/ControlsPanel/Message", message);
+}
+
 bool OptionsMenu::CloseShown() {
+    if (const vd::Object controls = find("Canvas/ControlsPanel"); controls.active_in_scene()) {
+        vd::window::cancel_rebind();
+        controls.set_active(false);
+        if (auto* p = Preferences::current()) p->commit();
+        return true;
+    }
     const vd::Object panel = find("Canvas/OptionsPanel");
     if (!panel.active_in_scene()) return false;
     panel.set_active(false);

@@ -3,7 +3,10 @@
 // "Canvas/OptionsPanel" over the menu, its controls set from the player's settings
 // (app/preferences.h): the look sensitivity (the pause slider's value), the field of view, the
 // master volume, invert look, captions (the pause menu's own switch, CaptionSwitch) and the
-// controls written out. Each change is in force at once; Back hides the panel and saves them.
+// "Keys and buttons", which opens "Canvas/ControlsPanel": a button for each command's key and
+// pad button (window/bindings.h); pressed, it waits for the new key or button (Escape gives up,
+// one another command has is refused, and the message line says so), and "Reset to defaults"
+// puts every binding back. Each change is in force at once; Back hides the panel and saves them.
 // While it is up the game counts as paused for the window's controls (window/controls.h kPanels).
 // With no settings in play (a test's bare process) the panel shows and hides and changes only
 // the captions.
@@ -14,12 +17,15 @@ namespace game {
 class OptionsMenu : public vd::Behaviour<OptionsMenu> {
 public:
     static constexpr const char* kType = "OptionsMenu";
+    bool frame_steps() const override { return true; }
     void start() override;
+    void update() override;  // the controls panel's labels, as the window rebinds
 
     void Open();
     void Back();
-    // Escape, a phone's Back and the pad's B close the panel first, where it is up; false when
-    // it is not.
+    void OpenControls();
+    // Escape, a phone's Back and the pad's B close the panel first (the controls panel before the
+    // options panel), where one is up; false when none is.
     static bool CloseShown();
 
 private:

@@ -62,7 +62,7 @@ inline constexpr const char* kUseButton = "Canvas/Use";  // its label reads "Use
 inline constexpr const char* kPauseButton = "Canvas/Pause";
 // Up, they want the pointer free: the game's panels, and a full-screen ad with its close button.
 inline constexpr const char* kPanels[] = {"Canvas/PausePanel", "Canvas/RewardPanel", "Canvas/OptionsPanel",
-                                          "AdOverlay/Interstitial", "AdOverlay/Video"};
+                                          "Canvas/ControlsPanel", "AdOverlay/Interstitial", "AdOverlay/Video"};
 
 constexpr float kStickReach = 150;    // canvas units
 constexpr float kLookPerUnit = 0.12f;  // degrees: a drag across the canvas's width turns 230°

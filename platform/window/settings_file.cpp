@@ -50,6 +50,27 @@ std::vector<std::string> read_keys(const json& doc, Settings& s) {
     flag("invert_look", s.invert_look);
     flag("fullscreen", s.fullscreen);
     flag("captions", s.captions);
+    auto device = [&](const char* key, std::array<std::string, kCommands>& out) {
+        if (!doc.contains(key)) return;
+        const json& v = doc[key];
+        std::array<std::string, kCommands> read = out;
+        bool sound = v.is_object();
+        for (int c = 0; sound && c < kCommands; ++c) {
+            const auto it = v.find(kCommandNames[c]);
+            if (it == v.end()) continue;
+            if (it->is_string()) read[std::size_t(c)] = it->get<std::string>();
+            else sound = false;
+        }
+        for (int a = 0; sound && a < kCommands; ++a)
+            for (int b = a + 1; b < kCommands; ++b)
+                if (!read[std::size_t(a)].empty() && read[std::size_t(a)] == read[std::size_t(b)]) sound = false;
+        if (sound)
+            out = read;
+        else
+            wrong.push_back(fmt::format("{} is {}, not each command on a key of its own", key, v.dump()));
+    };
+    device("keys", s.bindings.keys);
+    device("pad", s.bindings.pad);
     if (doc.contains("window")) {
         const json& v = doc["window"];
         auto side = [](const json& n) { return n.is_number_integer() && n.get<std::int64_t>() >= 1 && n.get<std::int64_t>() <= kMaxSide; };
@@ -125,6 +146,10 @@ bool SettingsFile::save(const Settings& s) {
     doc["fullscreen"] = s.fullscreen;
     doc["captions"] = s.captions;
     doc["volume"] = s.volume;
+    for (const auto& [key, list] : {std::pair{"keys", &s.bindings.keys}, std::pair{"pad", &s.bindings.pad}}) {
+        json& j = doc[key] = json::object();
+        for (int c = 0; c < kCommands; ++c) j[kCommandNames[c]] = (*list)[std::size_t(c)];
+    }
 
     const fs::path target(path_);
     const fs::path temporary = target.string() + ".tmp";

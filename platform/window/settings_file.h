@@ -24,12 +24,16 @@
 //    "window": [1280, 720],     the window's size in points when not fullscreen
 //    "fullscreen": false,
 //    "captions": false,
-//    "volume": 1}               the master volume, 0 to 1
+//    "volume": 1,               the master volume, 0 to 1
+//    "keys": {"take": "E"},     a command's key (bindings.h; commands not named keep theirs)
+//    "pad": {"take": "a"}}      and its gamepad button; a device's bindings that give one key to
+//                               two commands are wrong as a whole: that device's defaults
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 #include "platform/render/renderer.h"
+#include "platform/window/bindings.h"
 
 namespace vd::window {
 
@@ -44,6 +48,7 @@ struct Settings {
     bool fullscreen = false;
     bool captions = false;
     float volume = 1;
+    Bindings bindings = defaults();
 
     bool operator==(const Settings&) const = default;
 };

@@ -13,20 +13,43 @@
 
 #include "platform/app/frame.h"
 #include "platform/core/log.h"
+#include "platform/window/bindings.h"
 
 namespace vd::window {
 namespace {
 
-std::optional<Key> key_of(SDL_Scancode code) {
-    // Scancodes: the same physical keys whatever the keyboard layout.
+// The command a key is bound to (bindings.h), or one of the fixed keys'. Scancodes: the same
+// physical keys whatever the keyboard layout.
+std::optional<Command> command_of(SDL_Scancode code) {
     switch (code) {
-        case SDL_SCANCODE_W: case SDL_SCANCODE_UP: return Key::forward;
-        case SDL_SCANCODE_S: case SDL_SCANCODE_DOWN: return Key::back;
-        case SDL_SCANCODE_A: case SDL_SCANCODE_LEFT: return Key::left;
-        case SDL_SCANCODE_D: case SDL_SCANCODE_RIGHT: return Key::right;
-        case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT: return Key::run;
-        default: return std::nullopt;
+        case SDL_SCANCODE_UP: return Command::forward;
+        case SDL_SCANCODE_DOWN: return Command::back;
+        case SDL_SCANCODE_LEFT: return Command::left;
+        case SDL_SCANCODE_RIGHT: return Command::right;
+        case SDL_SCANCODE_RSHIFT: return Command::run;
+        default: break;
     }
+    const std::string name = SDL_GetScancodeName(code);
+    if (name.empty()) return std::nullopt;
+    const auto& keys = bindings().keys;
+    for (int c = 0; c < kCommands; ++c)
+        if (keys[std::size_t(c)] == name) return Command(c);
+    return std::nullopt;
+}
+
+std::optional<Command> pad_command_of(int button) {
+    const char* name = SDL_GameControllerGetStringForButton(SDL_GameControllerButton(button));
+    if (!name) return std::nullopt;
+    const auto& pad = bindings().pad;
+    for (int c = 0; c < kCommands; ++c)
+        if (pad[std::size_t(c)] == name) return Command(c);
+    return std::nullopt;
+}
+
+// The movement commands are the stick's keys, in the same order.
+std::optional<Key> key_of(std::optional<Command> c) {
+    if (!c || int(*c) > int(Command::run)) return std::nullopt;
+    return Key(int(*c));
 }
 
 std::optional<ui::focus::Direction> arrow_of(SDL_Scancode code) {
@@ -288,6 +311,11 @@ void Window::handle(const SDL_Event& e) {
         case SDL_KEYUP: {
             const bool down = e.type == SDL_KEYDOWN;
             const SDL_Scancode code = e.key.keysym.scancode;
+            // The options panel waits for the key to put a command on: this press is that key.
+            if (down && !e.key.repeat && rebinding() && !rebinding()->pad) {
+                rebind(SDL_GetScancodeName(code));
+                break;
+            }
             // Away from play the arrows move the focus (held, they repeat) and Enter presses it.
             const auto arrow = arrow_of(code);
             const bool menu = down && (arrow || code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && !in_play();
@@ -295,13 +323,14 @@ void Window::handle(const SDL_Event& e) {
                 controls_.navigate(*arrow);
                 break;
             }
-            if (auto k = key_of(code)) controls_.key(*k, down);
+            const auto command = command_of(code);
+            if (auto k = key_of(command)) controls_.key(*k, down);
             if (!down || e.key.repeat) break;
             if (menu) controls_.confirm();
-            if (code == SDL_SCANCODE_E) controls_.act(Action::take);
-            if (code == SDL_SCANCODE_F) controls_.act(Action::use);
+            if (command == Command::take) controls_.act(Action::take);
+            if (command == Command::use) controls_.act(Action::use);
             // A phone's Back key is its Escape.
-            if (code == SDL_SCANCODE_ESCAPE || code == SDL_SCANCODE_AC_BACK) {
+            if (command == Command::pause || code == SDL_SCANCODE_AC_BACK) {
                 if (captured_) escaped_ = true;
                 update_capture();
                 if (handlers_.pause) handlers_.pause();
@@ -365,28 +394,29 @@ void Window::handle(const SDL_Event& e) {
         case SDL_CONTROLLERAXISMOTION:
             pad_axis(e.caxis.axis, std::max(float(e.caxis.value) / 32767.0f, -1.0f));
             break;
-        case SDL_CONTROLLERBUTTONDOWN:
-            switch (e.cbutton.button) {
-                case SDL_CONTROLLER_BUTTON_A:
-                    if (in_play())
-                        controls_.act(Action::take);
-                    else
-                        controls_.confirm();
-                    break;
-                case SDL_CONTROLLER_BUTTON_X:
-                    controls_.act(Action::use);
-                    break;
-                case SDL_CONTROLLER_BUTTON_START:
-                    if (handlers_.pause) handlers_.pause();
-                    break;
-                case SDL_CONTROLLER_BUTTON_B:
-                    if (!in_play() && handlers_.pause) handlers_.pause();
-                    break;
-                default:
-                    if (auto arrow = pad_arrow_of(e.cbutton.button); arrow && !in_play()) controls_.navigate(*arrow);
-                    break;
+        case SDL_CONTROLLERBUTTONDOWN: {
+            if (rebinding() && rebinding()->pad) {
+                const char* name = SDL_GameControllerGetStringForButton(SDL_GameControllerButton(e.cbutton.button));
+                rebind(name ? name : "");
+                break;
             }
+            // Menus: the d-pad and A, whatever the bindings.
+            const bool menu = !in_play();
+            if (auto arrow = pad_arrow_of(e.cbutton.button); arrow && menu) {
+                controls_.navigate(*arrow);
+                break;
+            }
+            if (menu && e.cbutton.button == SDL_CONTROLLER_BUTTON_A) {
+                controls_.confirm();
+                break;
+            }
+            const auto command = pad_command_of(e.cbutton.button);
+            if (command == Command::take) controls_.act(Action::take);
+            if (command == Command::use) controls_.act(Action::use);
+            if (command == Command::pause && handlers_.pause) handlers_.pause();
+            if (command == Command::close && menu && handlers_.pause) handlers_.pause();
             break;
+        }
         default:
             break;
     }

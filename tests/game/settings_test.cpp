@@ -78,6 +78,18 @@ TEST(SettingsFile, a_damaged_file_gives_one_log_line_the_defaults_for_what_is_wr
          with([](Settings& s) { s.invert_look = true; }), true, 1},
         {"a window too wide", R"({"window": [20000, 600]})", Settings{}, true, 1},
         {"a number too large for a float", R"({"look_sensitivity": 1e300})", Settings{}, true, 1},
+        {"a key and a button rebound", R"({"keys": {"take": "G"}, "pad": {"use": "y"}})", with([](Settings& s) {
+             s.bindings.keys[int(vd::window::Command::take)] = "G";
+             s.bindings.pad[int(vd::window::Command::use)] = "y";
+         }),
+         true, 0},
+        {"one key for two commands", R"({"keys": {"take": "F"}, "pad": {"use": "y"}, "captions": true})",
+         with([](Settings& s) {
+             s.bindings.pad[int(vd::window::Command::use)] = "y";
+             s.captions = true;
+         }),
+         true, 1},
+        {"keys that are no names", R"({"keys": {"take": 7}, "pad": ["a"]})", Settings{}, true, 1},
         {"a truncated file", R"({"look_sensitivity": 0.3, "invert_lo)", Settings{}, false, 1},
         {"an empty file", "", Settings{}, false, 1},
         {"not an object", "[0.3, true]", Settings{}, false, 1},

@@ -5,10 +5,13 @@
 #include <set>
 #include <string>
 
+#include "platform/input/input.h"
 #include "platform/ui/captions.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/focus.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/touch.h"
+#include "platform/window/bindings.h"
 #include "player/new_behaviour_script.h"
 #include "screens/options_menu.h"
 #include "tests/render/render_fixture.h"
@@ -173,6 +176,18 @@ TEST_F(MenusTest, every_menu_is_worked_with_the_keys_alone_and_with_a_gamepad_al
     for (const char* name : {"Sensitivity", "Fov", "Volume", "InvertLook", "Captions", "Back"})
         EXPECT_EQ(options.count(std::string("Canvas/OptionsPanel/") + name), 1u) << name;
     EXPECT_EQ(options.count("Canvas/Play"), 0u) << "the menu under the panel is out of reach";
+    // Its keys-and-buttons panel: every command's button, the reset and Back; Escape closes it.
+    ASSERT_TRUE(reach("Canvas/OptionsPanel/Controls", Via::keys));
+    key(SDL_SCANCODE_RETURN);
+    run_frame();
+    ASSERT_TRUE(world().find("Canvas/ControlsPanel").active_in_scene());
+    int on_panel = 0;
+    for (const std::string& name : visit_all(Via::keys)) on_panel += name.rfind("Canvas/ControlsPanel/", 0) == 0;
+    EXPECT_EQ(on_panel, 8 + 4 + 2);
+    key(SDL_SCANCODE_ESCAPE);
+    run_frame();
+    EXPECT_FALSE(world().find("Canvas/ControlsPanel").active_in_scene());
+    EXPECT_TRUE(world().find("Canvas/OptionsPanel").active_in_scene());
     ASSERT_TRUE(reach("Canvas/OptionsPanel/Back", Via::keys));
     key(SDL_SCANCODE_RETURN);
     run_frame();
@@ -278,6 +293,78 @@ TEST_F(MenusTest, the_focus_is_drawn_as_a_frame_around_its_element) {
     auto amber = [](Rgb c) { return c.r > 200 && c.g > 140 && c.b < 120; };
     EXPECT_EQ(count(p0, above, amber), 0);
     EXPECT_GE(count(p1, above, amber), above.x1 - above.x0) << "a row of it at least";
+}
+
+TEST_F(MenusTest, a_key_is_rebound_by_pressing_it_and_one_already_taken_is_refused) {
+    window::bindings() = window::defaults();
+    ASSERT_TRUE(world().load_now("main"));
+    world().run_starts();
+    run_frame();
+    auto press_button = [](const char* path) {
+        ASSERT_TRUE(ui::tap(*ui::center_of(world().find(path))).handled) << path;
+        run_frame();
+    };
+    auto label = [](const char* path) { return world().find(path).get_in_children<ui::Text>()->text; };
+    auto message = [&] { return label("Canvas/ControlsPanel/Message"); };
+    press_button("Canvas/Options");
+    press_button("Canvas/OptionsPanel/Controls");
+    ASSERT_TRUE(world().find("Canvas/ControlsPanel").active_in_scene());
+    EXPECT_EQ(label("Canvas/ControlsPanel/Key-take"), "Take: E");
+    EXPECT_EQ(label("Canvas/ControlsPanel/Pad-take"), "Take: A");
+
+    press_button("Canvas/ControlsPanel/Key-take");
+    EXPECT_EQ(label("Canvas/ControlsPanel/Key-take"), "Take: ...");
+    key(SDL_SCANCODE_G);
+    run_frame();
+    EXPECT_EQ(window::bindings().keys[int(window::Command::take)], "G");
+    EXPECT_EQ(label("Canvas/ControlsPanel/Key-take"), "Take: G");
+
+    press_button("Canvas/ControlsPanel/Key-take");
+    key(SDL_SCANCODE_F);
+    run_frame();
+    EXPECT_EQ(window::bindings().keys[int(window::Command::take)], "G") << "F is Use's";
+    EXPECT_EQ(message(), "F is Use / Shoot's already: not changed");
+    press_button("Canvas/ControlsPanel/Key-use");
+    key(SDL_SCANCODE_UP);
+    run_frame();
+    EXPECT_EQ(message(), "Up is kept for the menus: not changed");
+    press_button("Canvas/ControlsPanel/Key-use");
+    key(SDL_SCANCODE_ESCAPE);
+    run_frame();
+    EXPECT_EQ(window::bindings().keys[int(window::Command::use)], "F");
+    EXPECT_TRUE(world().find("Canvas/ControlsPanel").active_in_scene()) << "Escape gave up the wait, nothing else";
+
+    press_button("Canvas/ControlsPanel/Pad-use");
+    pad_button(SDL_CONTROLLER_BUTTON_Y);
+    run_frame();
+    EXPECT_EQ(window::bindings().pad[int(window::Command::use)], "y");
+    press_button("Canvas/ControlsPanel/Reset");
+    EXPECT_EQ(window::bindings(), window::defaults());
+    press_button("Canvas/ControlsPanel/Key-take");
+    key(SDL_SCANCODE_G);
+    run_frame();
+    key(SDL_SCANCODE_ESCAPE);  // closes the controls panel, then the options panel
+    key(SDL_SCANCODE_ESCAPE);
+    run_frame();
+    EXPECT_FALSE(world().find("Canvas/OptionsPanel").active_in_scene());
+
+    // In play, G takes and E no longer does.
+    ASSERT_TRUE(world().load_now("SampleScene"));
+    world().run_starts();
+    run_frame();
+    Object player = world().find("RigidBodyFPSController");
+    player.get<input::FirstPersonController>()->face(world().find("Letter").position());
+    run_frame();
+    ASSERT_TRUE(world().find("Canvas/Take").active_in_scene());
+    int takes = 0;
+    world().find("Canvas/Take").get<ui::Button>()->add_click([&takes] { ++takes; });
+    key(SDL_SCANCODE_E);
+    run_frame();
+    EXPECT_EQ(takes, 0);
+    key(SDL_SCANCODE_G);
+    run_frame();
+    EXPECT_EQ(takes, 1);
+    window::bindings() = window::defaults();
 }
 
 }  // namespace
