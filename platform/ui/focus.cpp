@@ -87,17 +87,26 @@ bool move(Direction d) {
         return true;
     }
     const Vec2 axis = d == Direction::up ? Vec2(0, 1) : d == Direction::down ? Vec2(0, -1) : d == Direction::right ? Vec2(1, 0) : Vec2(-1, 0);
+    // The nearest row (or column) that way first, then the one most in line with the focus
+    // within it: a row of two side by side is not skipped for a control further on in line.
     const Vec2 at = from->box.center();
+    const Vec2 extent = from->box.size();
+    const float slack = 0.5f * std::abs(extent.x * axis.x + extent.y * axis.y);
+    float nearest = std::numeric_limits<float>::max();
+    for (const Target& t : all) {
+        const Vec2 offset = t.box.center() - at;
+        const float along = offset.x * axis.x + offset.y * axis.y;
+        if (!(t == *from) && along > 0.5f) nearest = std::min(nearest, along);
+    }
     std::optional<Target> best;
-    float best_score = std::numeric_limits<float>::max();
+    float best_across = std::numeric_limits<float>::max();
     for (const Target& t : all) {
         if (t == *from) continue;
         const Vec2 offset = t.box.center() - at;
         const float along = offset.x * axis.x + offset.y * axis.y;
-        if (along <= 0.5f) continue;
+        if (along <= 0.5f || along > nearest + slack) continue;
         const float across = std::abs(offset.x * axis.y - offset.y * axis.x);
-        const float score = along + 2 * across;
-        if (score < best_score) best_score = score, best = t;
+        if (across < best_across) best_across = across, best = t;
     }
     if (!best) return false;
     set(*best);
