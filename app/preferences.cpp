@@ -26,6 +26,7 @@ Preferences::Preferences(vd::window::Settings run, vd::window::SettingsFile* fil
     : run_(std::move(run)), saved_(file ? file->settings() : vd::window::Settings{}), file_(file) {
     vd::ui::captions::set_enabled(run_.captions);
     vd::audio::set_volume(run_.volume);
+    vd::audio::set_group_volumes(run_.effects_volume, run_.ambience_volume);
     vd::window::bindings() = run_.bindings;
     live() = this;
 }
@@ -77,6 +78,18 @@ void Preferences::set_invert_look(bool on) {
 void Preferences::set_fov(float degrees) {
     change([degrees](vd::window::Settings& s) { s.fov = degrees; }, false);
     vd::window::apply(view());
+}
+
+void Preferences::set_effects_volume(float v) {
+    vd::audio::set_group_volumes(v, vd::audio::ambience_volume());
+    const float kept = vd::audio::effects_volume();
+    change([kept](vd::window::Settings& s) { s.effects_volume = kept; }, false);
+}
+
+void Preferences::set_ambience_volume(float v) {
+    vd::audio::set_group_volumes(vd::audio::effects_volume(), v);
+    const float kept = vd::audio::ambience_volume();
+    change([kept](vd::window::Settings& s) { s.ambience_volume = kept; }, false);
 }
 
 void Preferences::set_volume(float v) {

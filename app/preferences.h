@@ -46,6 +46,8 @@ public:
     void set_invert_look(bool on);
     void set_fov(float degrees);
     void set_volume(float v);
+    void set_effects_volume(float v);
+    void set_ambience_volume(float v);
     void commit();
     vd::window::ViewSettings view() const { return {run_.invert_look, run_.fov}; }
 

@@ -69,6 +69,8 @@ void OptionsMenu::start() {
     on_change("Sensitivity", [](Preferences& p, float v) { p.set_look_sensitivity(v); });
     on_change("Fov", [](Preferences& p, float v) { p.set_fov(std::round(v)); });
     on_change("Volume", [](Preferences& p, float v) { p.set_volume(v); });
+    on_change("Effects", [](Preferences& p, float v) { p.set_effects_volume(v); });
+    on_change("Ambience", [](Preferences& p, float v) { p.set_ambience_volume(v); });
     if (auto* b = find("Canvas/OptionsPanel/InvertLook").get<vd::ui::Button>())
         b->add_click([self] {
             auto* me = self.get();
@@ -91,6 +93,8 @@ void OptionsMenu::Open() {
     }
     if (auto* s = slider("Fov")) s->set_value(p && p->settings().fov > 0 ? p->settings().fov : scene_fov());
     if (auto* s = slider("Volume")) s->set_value(vd::audio::volume());
+    if (auto* s = slider("Effects")) s->set_value(vd::audio::effects_volume());
+    if (auto* s = slider("Ambience")) s->set_value(vd::audio::ambience_volume());
     filling_ = false;
     label();
     panel_.set_active(true);
@@ -156,6 +160,9 @@ void OptionsMenu::label() {
     set_text("Canvas/OptionsPanel/InvertLook", p && p->settings().invert_look ? "Invert look: on" : "Invert look: off");
     if (auto* s = slider("Fov")) set_text("Canvas/OptionsPanel/FovLabel", fmt::format("Field of view: {:.0f} degrees", s->value()));
     if (auto* s = slider("Volume")) set_text("Canvas/OptionsPanel/VolumeLabel", fmt::format("Volume: {:.0f}", s->value() * 100));
+    if (auto* s = slider("Effects")) set_text("Canvas/OptionsPanel/EffectsLabel", fmt::format("Effects: {:.0f}", s->value() * 100));
+    if (auto* s = slider("Ambience"))
+        set_text("Canvas/OptionsPanel/AmbienceLabel", fmt::format("Ambience: {:.0f}", s->value() * 100));
     if (auto* s = slider("Sensitivity"))
         set_text("Canvas/OptionsPanel/SensitivityLabel", fmt::format("Look sensitivity: {:.0f}", s->value() * 100));
 }

@@ -87,26 +87,38 @@ bool move(Direction d) {
         return true;
     }
     const Vec2 axis = d == Direction::up ? Vec2(0, 1) : d == Direction::down ? Vec2(0, -1) : d == Direction::right ? Vec2(1, 0) : Vec2(-1, 0);
-    // The nearest row (or column) that way first, then the one most in line with the focus
-    // within it: a row of two side by side is not skipped for a control further on in line.
+    // First what lies straight that way (its box overlaps the focused one across the direction),
+    // the nearest of it; else the nearest row (or column) that way, and the one most in line
+    // there: a row of two side by side is not skipped for a control further on in line.
     const Vec2 at = from->box.center();
     const Vec2 extent = from->box.size();
-    const float slack = 0.5f * std::abs(extent.x * axis.x + extent.y * axis.y);
-    float nearest = std::numeric_limits<float>::max();
-    for (const Target& t : all) {
-        const Vec2 offset = t.box.center() - at;
-        const float along = offset.x * axis.x + offset.y * axis.y;
-        if (!(t == *from) && along > 0.5f) nearest = std::min(nearest, along);
-    }
-    std::optional<Target> best;
-    float best_across = std::numeric_limits<float>::max();
+    const bool vertical = axis.x == 0;
+    auto overlaps = [&](const Box& b) {
+        return vertical ? b.min.x < from->box.max.x && b.max.x > from->box.min.x
+                        : b.min.y < from->box.max.y && b.max.y > from->box.min.y;
+    };
+    const float slack = 0.5f * (vertical ? extent.y : extent.x);
+    struct Way {
+        Target target;
+        float along, across;
+    };
+    std::vector<Way> ways;
     for (const Target& t : all) {
         if (t == *from) continue;
         const Vec2 offset = t.box.center() - at;
         const float along = offset.x * axis.x + offset.y * axis.y;
-        if (along <= 0.5f || along > nearest + slack) continue;
-        const float across = std::abs(offset.x * axis.y - offset.y * axis.x);
-        if (across < best_across) best_across = across, best = t;
+        if (along > 0.5f) ways.push_back({t, along, std::abs(offset.x * axis.y - offset.y * axis.x)});
+    }
+    std::optional<Target> best;
+    float best_along = std::numeric_limits<float>::max();
+    for (const Way& w : ways)
+        if (overlaps(w.target.box) && w.along < best_along) best_along = w.along, best = w.target;
+    if (!best) {
+        float nearest = std::numeric_limits<float>::max();
+        for (const Way& w : ways) nearest = std::min(nearest, w.along);
+        float best_across = std::numeric_limits<float>::max();
+        for (const Way& w : ways)
+            if (w.along <= nearest + slack && w.across < best_across) best_across = w.across, best = w.target;
     }
     if (!best) return false;
     set(*best);

@@ -5,9 +5,10 @@
 //   targets()     what can take the focus now: every shown, live, interactable Button, Slider
 //                 and Dropdown that a tap at its centre reaches (so nothing under a panel, and
 //                 while a list is open only that dropdown and its rows, ui::option_row)
-//   move(d)       the focus goes to the nearest row (or column) of targets in direction d, from
-//                 the focused one's centre (those within half the focused one's own size of the
-//                 nearest), and within it to the one most in line; nothing that way: it stays.
+//   move(d)       the focus goes, in direction d, to the nearest target straight that way (its
+//                 box overlaps the focused one's across d); with none, to the nearest row (or
+//                 column) of targets that way (within half the focused one's size of the
+//                 nearest) and the one most in line there; nothing that way: it stays.
 //                 On a focused slider left and right move its value by kSliderStep of its range
 //                 instead. With nothing focused the first target takes the focus (see first()).
 //   press()       the focused target as tapped at its centre: a button clicks, a dropdown opens

@@ -309,6 +309,8 @@ TEST_F(PreferencesTest, the_options_panel_changes_each_setting_at_once_and_back_
     options_slider("Fov")->set_value(90);
     options_slider("Volume")->set_value(0.4f);
     options_slider("Sensitivity")->set_value(0.7f);
+    options_slider("Effects")->set_value(0.3f);
+    options_slider("Ambience")->set_value(0.6f);
     EXPECT_TRUE(tap("Canvas/OptionsPanel/InvertLook"));
     frames(1);
     EXPECT_FLOAT_EQ(find("Main Camera").get<vd::render::Camera>()->fov, 90);
@@ -322,6 +324,9 @@ TEST_F(PreferencesTest, the_options_panel_changes_each_setting_at_once_and_back_
     EXPECT_EQ(kept.volume, 0.4f);
     EXPECT_EQ(kept.look_sensitivity, 0.7f);
     EXPECT_TRUE(kept.invert_look);
+    EXPECT_EQ(kept.effects_volume, 0.3f);
+    EXPECT_EQ(kept.ambience_volume, 0.6f);
+    EXPECT_FLOAT_EQ(vd::audio::ambience_volume(), 0.6f);
 
     // In the maze: all of it in force, and the same panel from the pause menu.
     open("SampleScene");
@@ -346,7 +351,8 @@ TEST_F(PreferencesTest, the_options_panel_changes_each_setting_at_once_and_back_
     kept = SettingsFile(path).settings();
     EXPECT_EQ(kept.look_sensitivity, 0.2f);
     EXPECT_FALSE(kept.invert_look);
-    vd::audio::set_volume(1);  // kept across processes: the next test's is its own
+    vd::audio::set_volume(1);  // kept across processes: the next test's are its own
+    vd::audio::set_group_volumes(1, 1);
 }
 
 }  // namespace

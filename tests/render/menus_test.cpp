@@ -224,9 +224,9 @@ TEST_F(MenusTest, every_menu_is_worked_with_the_keys_alone_and_with_a_gamepad_al
     ASSERT_TRUE(reach("Canvas/PausePanel/Slider", Via::dpad));
     auto* slider = world().find("Canvas/PausePanel/Slider").get<ui::Slider>();
     const float before = slider->value();
-    send(Direction::right, Via::dpad);
+    send(Direction::left, Via::dpad);  // it starts at the top, the controller's own look speed
     run_frame();
-    EXPECT_NEAR(slider->value(), before + ui::focus::kSliderStep, 1e-5f);
+    EXPECT_NEAR(slider->value(), before - ui::focus::kSliderStep, 1e-5f);
     EXPECT_EQ(focused(), "Canvas/PausePanel/Slider") << "left and right move the slider, not the focus";
     ASSERT_TRUE(reach("Canvas/PausePanel/Captions", Via::dpad));
     const bool captions = ui::captions::enabled();
