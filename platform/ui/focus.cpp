@@ -110,13 +110,18 @@ bool move(Direction d) {
         if (along > 0.5f) ways.push_back({t, along, std::abs(offset.x * axis.y - offset.y * axis.x)});
     }
     std::optional<Target> best;
-    float best_along = std::numeric_limits<float>::max();
-    for (const Way& w : ways)
-        if (overlaps(w.target.box) && w.along < best_along) best_along = w.along, best = w.target;
+    float best_along = std::numeric_limits<float>::max(), best_across = best_along;
+    for (const Way& w : ways) {
+        if (!overlaps(w.target.box)) continue;
+        // Level with the best so far (half a canvas unit): the one more in line wins.
+        const bool level = std::abs(w.along - best_along) <= 0.5f;
+        if ((!level && w.along < best_along) || (level && w.across < best_across))
+            best_along = w.along, best_across = w.across, best = w.target;
+    }
     if (!best) {
         float nearest = std::numeric_limits<float>::max();
         for (const Way& w : ways) nearest = std::min(nearest, w.along);
-        float best_across = std::numeric_limits<float>::max();
+        best_across = std::numeric_limits<float>::max();
         for (const Way& w : ways)
             if (w.along <= nearest + slack && w.across < best_across) best_across = w.across, best = w.target;
     }
