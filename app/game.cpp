@@ -21,6 +21,7 @@
 #include "screens/ad_manager_script.h"
 #include "screens/game_over.h"
 #include "screens/get_reward.h"
+#include "screens/options_menu.h"
 #include "screens/start_menu.h"
 
 namespace game {
@@ -50,6 +51,7 @@ void install() {
         vd::register_component<GhostWhisper>();
         vd::register_component<Heartbeat>();
         vd::register_component<Footsteps>();
+        vd::register_component<OptionsMenu>();
         component_with_class_state<NewBehaviourScript>();
         component_with_class_state<GhostController>();
         component_with_class_state<SatelliteScript>();

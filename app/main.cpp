@@ -19,6 +19,7 @@
 #include "app/game.h"
 #include "app/window_play.h"
 #include "app/options.h"
+#include "app/preferences.h"
 #include "bot/autoplay.h"
 #include "platform/ads/ads.h"
 #include "platform/app/console.h"
@@ -34,6 +35,7 @@
 #include "platform/ui/touch.h"
 #include "platform/window/display.h"
 #include "platform/window/settings.h"
+#include "platform/window/settings_file.h"
 #include "player/new_behaviour_script.h"
 
 namespace {
@@ -54,7 +56,9 @@ struct Args {
     std::optional<std::uint64_t> seed;
     std::optional<std::int64_t> clock_start;
     std::string script, log_file, content, ads, window = "1280x720", render, shots = "vardenhal-demo";
-    std::string record, replay;
+    std::string record, replay, config;
+    // What the command line said for the settings the file also keeps: those win for this run.
+    bool given_window = false, given_fullscreen = false, given_invert_look = false, given_fov = false;
 };
 
 using json = nlohmann::json;
@@ -75,8 +79,30 @@ Checkpoints& checkpoints() {
     return c;
 }
 
-// The first thing of every frame: the checkpoint, then the bot's move (so that its taps land in
-// the frame's input phase).
+// The player's settings in play, when this run has them (windowed play, or --config).
+std::unique_ptr<game::Preferences>& preferences() {
+    static std::unique_ptr<game::Preferences> p;
+    return p;
+}
+
+std::unique_ptr<vd::window::SettingsFile>& settings_file() {
+    static std::unique_ptr<vd::window::SettingsFile> f;
+    return f;
+}
+
+// The file's settings with the command line's laid over them.
+vd::window::Settings run_settings(const Args& a, const vd::window::Settings& file) {
+    vd::window::Settings s = file;
+    if (a.given_window)
+        if (auto size = vd::window::parse_size(a.window)) s.window = *size;
+    if (a.given_fullscreen) s.fullscreen = a.fullscreen;
+    if (a.given_invert_look) s.invert_look = a.invert_look;
+    if (a.given_fov) s.fov = a.fov;
+    return s;
+}
+
+// The first thing of every frame: the checkpoint, the player's settings over a scene just
+// loaded, then the bot's move (so that its taps land in the frame's input phase).
 void set_prologue(game::Autoplay* bot, bool quit_when_finished = false) {
     vd::set_frame_prologue([bot, quit_when_finished] {
         const std::int64_t frame = vd::world().frame();
@@ -89,6 +115,7 @@ void set_prologue(game::Autoplay* bot, bool quit_when_finished = false) {
                 vd::log("replay: parted from the recording by frame {}", frame);
             }
         }
+        if (auto& p = preferences()) p->step();
         if (!bot) return;
         bot->act();
         if (quit_when_finished && bot->finished()) vd::quit_application();
@@ -104,9 +131,19 @@ bool begin_recording(const Args& a, const vd::ProcessOptions& options) {
                    {"scene", a.scene},
                    {"content", a.content},
                    {"ads", json::parse(vd::ads::settings_document(vd::ads::settings()))["ads"]}};
-    if (options.real_clock)
-        header["view"] = {{"fov", a.fov}, {"invert_look", a.invert_look}, {"scene_scale", a.scene_scale},
-                          {"window", a.window}};
+    if (options.real_clock) {
+        const vd::window::Settings s = preferences() ? preferences()->settings() : run_settings(a, {});
+        header["view"] = {{"fov", s.fov},
+                          {"invert_look", s.invert_look},
+                          {"scene_scale", a.scene_scale},
+                          {"window", fmt::format("{}x{}", s.window.width, s.window.height)}};
+    }
+    // The settings file's that change how the player turns: a replay needs them.
+    if (preferences()) {
+        const vd::window::Settings& s = preferences()->settings();
+        header["preferences"] = {{"invert_look", s.invert_look}, {"fov", s.fov}};
+        if (s.look_sensitivity) header["preferences"]["look_sensitivity"] = *s.look_sensitivity;
+    }
     std::string error;
     if (!vd::journal::record(a.record, header, error)) {
         fmt::print(stderr, "vardenhal: --record: {}\n", error);
@@ -161,6 +198,18 @@ bool start(const Args& a, bool real_clock, const std::function<void()>& prepare 
         vd::ads::configure(parsed.settings);
     }
     if (prepare) prepare();
+    // Windowed play reads the player's settings file; a headless run only the one --config names,
+    // so that a seeded run plays the same on any machine.
+    preferences().reset();
+    settings_file().reset();
+    const std::string path = !a.config.empty() ? a.config : real_clock ? vd::window::default_path() : "";
+    if (!path.empty()) {
+        settings_file() = std::make_unique<vd::window::SettingsFile>(path);
+        preferences() =
+            std::make_unique<game::Preferences>(run_settings(a, settings_file()->settings()), settings_file().get());
+    } else if (real_clock) {
+        vd::log("settings: no configuration folder (neither XDG_CONFIG_HOME nor HOME is set): nothing is kept");
+    }
     if (!a.record.empty() && !begin_recording(a, options)) return false;
     if (!vd::world().load_now(a.scene)) {
         fmt::print(stderr, "vardenhal: cannot open scene \"{}\": {}\n", a.scene, vd::resources().last_error());
@@ -275,6 +324,7 @@ int headless(const Args& a) {
         for (; i < count && !vd::quit_requested(); ++i) vd::run_frame();
         vd::log("vardenhal: ran {} frames; scene \"{}\"", i, vd::world().scene_name());
     }
+    if (auto& p = preferences()) p->finish();
     finish_recording(a);
     display.reset();
     vd::stop_process();
@@ -284,10 +334,11 @@ int headless(const Args& a) {
 int windowed(const Args& a) {
     if (!start(a, true)) return 1;
     vd::window::Options options;
-    if (auto size = vd::window::parse_size(a.window)) options.size = *size;
-    options.fullscreen = a.fullscreen;
-    options.view.invert_look = a.invert_look;
-    options.view.fov = a.fov;
+    const vd::window::Settings settings = preferences() ? preferences()->settings() : run_settings(a, {});
+    options.size = settings.window;
+    options.fullscreen = settings.fullscreen;
+    options.view.invert_look = settings.invert_look;
+    options.view.fov = settings.fov;
     options.scene_scale = a.scene_scale;
     std::unique_ptr<game::Autoplay> bot;
     if (a.autoplay) {
@@ -295,8 +346,14 @@ int windowed(const Args& a) {
         bot = std::make_unique<game::Autoplay>();
         set_prologue(bot.get(), true);
     }
-    const bool shown = vd::window::run_windowed(options, game::on_pause, game::on_focus);
+    const bool shown = vd::window::run_windowed(options, game::on_pause, game::on_focus, [](vd::window::Display& display) {
+        auto& p = preferences();
+        if (!p) return;
+        p->set_window(display.window().points(), display.window().fullscreen());
+        display.set_view_settings(p->view());
+    });
     vd::set_frame_prologue({});
+    if (auto& p = preferences(); p && shown) p->finish();
     if (bot) fmt::print("autoplay: outcome {}\n", outcome_name(bot->result().outcome));
     if (shown) finish_recording(a);
     vd::stop_process();
@@ -354,6 +411,17 @@ int replay(const Args& a) {
         }))
         return 1;
 
+    // The recorded run's settings from its file, laid over each game scene as there; and changed
+    // in play as there (the options panel's taps are in the journal), saved nowhere.
+    if (h.contains("preferences") && h["preferences"].is_object()) {
+        const json& p = h["preferences"];
+        vd::window::Settings recorded;
+        if (p.contains("look_sensitivity") && p["look_sensitivity"].is_number())
+            recorded.look_sensitivity = p["look_sensitivity"].get<float>();
+        if (p.contains("invert_look") && p["invert_look"].is_boolean()) recorded.invert_look = p["invert_look"].get<bool>();
+        if (p.contains("fov") && p["fov"].is_number()) recorded.fov = p["fov"].get<float>();
+        preferences() = std::make_unique<game::Preferences>(recorded, nullptr);
+    }
     // The window's phase 1 as the recorded one ran it: its events, the view settings, the taps.
     vd::window::Controls controls;
     vd::window::ViewSettings view;
@@ -439,13 +507,17 @@ int main(int argc, char** argv) {
     app.add_option("--content", a.content, "The content folder (scenes, templates, resources)");
     app.add_option("--ads", a.ads, "The simulated ad network, e.g. \"fill=0 delay=0.5 outcome=close\"");
     app.add_flag("--mute", a.mute, "No sound");
-    app.add_option("--window", a.window, "The window's size, WxH")->capture_default_str()->check(game::window_size());
-    app.add_flag("--fullscreen", a.fullscreen, "Start in fullscreen (F11 toggles)");
-    app.add_flag("--invert-look", a.invert_look, "Looking up pitches the view down");
+    auto* window = app.add_option("--window", a.window, "The window's size, WxH (default: as last left, else 1280x720)")
+                       ->check(game::window_size());
+    auto* fullscreen = app.add_flag("--fullscreen", a.fullscreen, "Start in fullscreen (F11 toggles); =false: windowed");
+    auto* invert = app.add_flag("--invert-look", a.invert_look, "Looking up pitches the view down; =false: it does not");
     app.add_option("--scene-scale", a.scene_scale, "Draw the 3D scene at this share of the window (0.25 to 1)")
         ->check(game::number_in(0.25, 1));
-    app.add_option("--fov", a.fov, "The field of view, degrees (30 to 120; default: the scene's)")
-        ->check(game::number_in(30, 120));
+    auto* fov = app.add_option("--fov", a.fov, "The field of view, degrees (30 to 120; default: the scene's)")
+                    ->check(game::number_in(30, 120));
+    app.add_option("--config", a.config,
+                   "The settings file to read and keep (default in the window: "
+                   "$XDG_CONFIG_HOME/vardenhal/settings.json; headless: none)");
     app.add_option("--render", a.render, "Headless: 'offscreen' renders with no display (for screenshots)")
         ->check(CLI::IsMember({"offscreen", "none"}));
     app.add_option("--shots", a.shots, "Where the headless demo writes its screenshots")->capture_default_str();
@@ -454,6 +526,10 @@ int main(int argc, char** argv) {
     app.add_option("--replay", a.replay, "Play a recorded run again headless and compare its end state")
         ->excludes(record);
     CLI11_PARSE(app, argc, argv);
+    a.given_window = window->count() > 0;
+    a.given_fullscreen = fullscreen->count() > 0;
+    a.given_invert_look = invert->count() > 0;
+    a.given_fov = fov->count() > 0;
 
     // The log goes to standard output from the start, so that what start-up finds (no sound
     // device, a bad file) is seen.

@@ -10,6 +10,7 @@
 #include "platform/scene/world.h"
 #include "platform/window/controls.h"
 #include "player/new_behaviour_script.h"
+#include "screens/options_menu.h"
 
 namespace game {
 namespace {
@@ -20,6 +21,8 @@ bool pausable() { return vd::world().find(vd::window::kPauseButton).active_in_sc
 
 void on_pause() {
     vd::journal::note({{"window", "pause"}});
+    // The options panel (over the start menu or the pause menu) closes first.
+    if (OptionsMenu::CloseShown()) return;
     if (auto* player = NewBehaviourScript::current(); player && pausable()) player->HideAndShowMenu();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The game in its window, shared by the desktop's executable and the phone's entry.
 //
-//   on_pause()               the pause key (Escape, a pad's Start, a phone's Back): the pause
-//                            menu, where the pause button is shown (not during the rescue flight)
+//   on_pause()               the pause key (Escape, a pad's Start, a phone's Back): closes the
+//                            options panel where it is up, else the pause menu, where the pause
+//                            button is shown (not during the rescue flight)
 //   on_focus(focused)        the window losing or regaining the focus: the sound goes quiet
 //                            until it is back, and losing it opens the pause menu
 //   play_in_window(options)  a fresh process on the real clock, the start menu, and frames until

@@ -82,6 +82,7 @@ void AudioSource::fields(Fields& f) {
     f.field("loop", loop);
     f.field("pitch", pitch, kPositive);
     f.field("volume", volume, kNonNegative);
+    f.field("ambience", ambience);
     f.field("play_on_start", play_on_start);
     f.field("reference_distance", reference_distance);
     f.field("max_distance", max_distance);

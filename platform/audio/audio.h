@@ -53,6 +53,7 @@ public:
     bool loop = false;
     float pitch = 1.0f;
     float volume = 1.0f;
+    bool ambience = false;  // heard at the player's ambience volume, else at the effects volume
     bool play_on_start = false;
     float reference_distance = 1.0f;  // world units of full volume
     float max_distance = 500.0f;      // world units past which it grows no quieter

@@ -22,6 +22,15 @@ bool& muted_flag() {
     static bool m = false;
     return m;
 }
+float& volume_level() {
+    static float v = 1;
+    return v;
+}
+float& group_level(bool ambience) {
+    static float levels[2] = {1, 1};
+    return levels[ambience ? 1 : 0];
+}
+float unit(float v) { return std::isnan(v) ? 1.0f : std::clamp(v, 0.0f, 1.0f); }
 // OpenAL Soft 1.19 settles on its backends once per process: once the default device has
 // failed to open it stays unavailable, and asking again only repeats the backend's complaints.
 bool& default_device_missing() {
@@ -46,6 +55,14 @@ void configure(Settings settings) { current_settings() = std::move(settings); }
 const Settings& settings() { return current_settings(); }
 void set_muted(bool muted) { muted_flag() = muted; }
 bool muted() { return muted_flag(); }
+void set_volume(float volume) { volume_level() = unit(volume); }
+float volume() { return volume_level(); }
+void set_group_volumes(float effects, float ambience) {
+    group_level(false) = unit(effects);
+    group_level(true) = unit(ambience);
+}
+float effects_volume() { return group_level(false); }
+float ambience_volume() { return group_level(true); }
 
 struct AudioSystem::Device {
     ALCdevice* device = nullptr;
@@ -260,7 +277,7 @@ void AudioSystem::sync(Voice& voice, AudioSource& source) {
     }
     alSourcei(voice.id, AL_LOOPING, source.loop ? AL_TRUE : AL_FALSE);
     alSourcef(voice.id, AL_PITCH, std::max(0.0f, finite_or(source.pitch, 1)));
-    alSourcef(voice.id, AL_GAIN, std::max(0.0f, finite_or(source.volume, 1)));
+    alSourcef(voice.id, AL_GAIN, std::max(0.0f, finite_or(source.volume, 1)) * group_level(source.ambience));
     // OpenAL refuses negative distances, and a reference of zero silences the inverse model.
     const float reference = std::max(0.01f, finite_or(source.reference_distance, 1));
     alSourcef(voice.id, AL_REFERENCE_DISTANCE, reference);
@@ -294,7 +311,7 @@ void AudioSystem::place_listener() {
             heard = l.get();
             break;
         }
-    alListenerf(AL_GAIN, heard && !muted() ? 1.0f : 0.0f);
+    alListenerf(AL_GAIN, heard && !muted() ? volume() : 0.0f);
     if (!heard) return;
     const Object o = heard->object();
     float position[3], orientation[6];

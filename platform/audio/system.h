@@ -4,6 +4,10 @@
 //
 //   configure(Settings{Output::Silent, ""})  before start_process(): --mute, headless runs
 //   set_muted(true)                          nothing is heard (focus lost); sources play on
+//   set_volume(0.5)                          the player's master volume, 0 to 1 (the listener's
+//                                            gain: every sound alike); 1 until set
+//   set_group_volumes(effects, ambience)     and each source's share of it, by its ambience
+//                                            switch (a scene's steady sounds and music), 0 to 1
 //   system()->take_mix()                     Loopback: what the frames since the last call mixed
 //
 // Outputs, chosen when a process starts (install_system):
@@ -50,6 +54,12 @@ const Settings& settings();
 // Kept across processes, like the window's focus that drives it.
 void set_muted(bool muted);
 bool muted();
+// Kept across processes too; clamped into [0, 1], NaN as 1.
+void set_volume(float volume);
+float volume();
+void set_group_volumes(float effects, float ambience);
+float effects_volume();
+float ambience_volume();
 
 constexpr int kMixRate = 48000;  // Loopback frames per second
 

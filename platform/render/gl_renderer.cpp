@@ -47,6 +47,7 @@
 #include "platform/scene/resources.h"
 #include "platform/scene/world.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/focus.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/touch.h"
@@ -312,6 +313,7 @@ private:
     void draw_interface();
     void draw_part(Component& c, const ui::Box& box, bool pictures);
     void draw_open_list(const ui::Dropdown& dropdown, const ui::Box& box);
+    void draw_focus(const ui::Box& box);
     void ui_quad(Vec2 min, Vec2 max, Vec2 uv_min, Vec2 uv_max, const Color& c, GLuint tex);
     void ui_solid(Vec2 min, Vec2 max, const Color& c);
     void ui_text(const std::string& text, const ui::Box& box, float size, const Color& c, bool centred);
@@ -1063,6 +1065,16 @@ void GlRenderer::draw_open_list(const ui::Dropdown& dropdown, const ui::Box& box
     }
 }
 
+void GlRenderer::draw_focus(const ui::Box& box) {
+    // A bright frame just outside the element: the keys' and the pad's pointer.
+    const float t = std::max(4.0f, std::min(box.size().x, box.size().y) * 0.08f);
+    const Color c{1, 0.78f, 0.3f, 1};
+    ui_solid({box.min.x - t, box.max.y}, {box.max.x + t, box.max.y + t}, c);
+    ui_solid({box.min.x - t, box.min.y - t}, {box.max.x + t, box.min.y}, c);
+    ui_solid({box.min.x - t, box.min.y}, {box.min.x, box.max.y}, c);
+    ui_solid({box.max.x, box.min.y}, {box.max.x + t, box.max.y}, c);
+}
+
 void GlRenderer::draw_interface() {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -1077,6 +1089,9 @@ void GlRenderer::draw_interface() {
     const ui::Dropdown* open_list = nullptr;
     ui::Box open_box;
     Letterbox open_fit;
+    // Asked only away from play: finding the targets walks the interface once per element.
+    const auto focus = ui::focus::shown() ? ui::focus::focused() : std::nullopt;
+    Letterbox focus_fit;
     ui::for_each_shown([&](Object element, const ui::Box& box) {
         const ui::Canvas* canvas = element.get_in_parents<ui::Canvas>();
         const Vec2 reference = canvas ? Vec2(canvas->width, canvas->height) : Vec2(1920, 1080);
@@ -1088,6 +1103,7 @@ void GlRenderer::draw_interface() {
                 if (c->live()) draw_part(*c, box, pass == 0);
             }
         }
+        if (focus && focus->element == element) focus_fit = ui_fit_;
         if (const auto* d = element.get<ui::Dropdown>(); d && d->live() && d->expanded()) {
             open_list = d;
             open_box = box;
@@ -1097,6 +1113,10 @@ void GlRenderer::draw_interface() {
     if (open_list) {
         ui_fit_ = open_fit;
         draw_open_list(*open_list, open_box);
+    }
+    if (focus) {
+        ui_fit_ = focus_fit;
+        draw_focus(focus->box);
     }
     ui_flush();
     glBindVertexArray(0);

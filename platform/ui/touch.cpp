@@ -7,6 +7,7 @@
 
 #include "platform/scene/world.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/focus.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/layout.h"
 
@@ -153,6 +154,7 @@ void deliver_input() {
 }
 
 void clear_queued_taps() {
+    focus::clear();
     queued().clear();
     grabs().clear();
 }

@@ -23,6 +23,7 @@ namespace {
 using json = nlohmann::json;
 
 constexpr const char* kKeys[] = {"forward", "back", "left", "right", "run"};
+constexpr const char* kDirections[] = {"up", "down", "left", "right"};
 
 json point(Vec2 p) { return json::array({p.x, p.y}); }
 Vec2 point(const json& j) { return {j.at(0).get<float>(), j.at(1).get<float>()}; }
@@ -130,6 +131,16 @@ void Controls::pad_trigger(float value) {
     }
 }
 
+bool Controls::navigate(ui::focus::Direction direction) {
+    note("navigate", {{"to", kDirections[int(direction)]}});
+    return !in_play() && ui::focus::move(direction);
+}
+
+bool Controls::confirm() {
+    note("confirm");
+    return !in_play() && ui::focus::press();
+}
+
 void Controls::step(float seconds) {
     if (pad_look_ == Vec2(0)) return;
     note("step", {{"seconds", seconds}});
@@ -174,6 +185,13 @@ bool Controls::replay(const json& line) {
             pad_look(point(line.at("stick")));
         } else if (input == "pad_trigger") {
             pad_trigger(line.at("value").get<float>());
+        } else if (input == "navigate") {
+            const std::string name = line.at("to").get<std::string>();
+            const auto d = std::find(std::begin(kDirections), std::end(kDirections), name);
+            if (d == std::end(kDirections)) return false;
+            navigate(ui::focus::Direction(d - std::begin(kDirections)));
+        } else if (input == "confirm") {
+            confirm();
         } else if (input == "step") {
             step(line.at("seconds").get<float>());
         } else if (input == "release_all") {

@@ -25,6 +25,10 @@
 //                   degrees per second at full tilt, each frame step()
 //   pad_trigger(v)  its right trigger, 0 to 1: pulled past kTriggerPull it acts as Use once,
 //                   and again only after it came back under kTriggerRest
+//   navigate(d)     away from play (!in_play()): the interface's focus moves (ui/focus.h); false
+//                   in play, where the arrows walk
+//   confirm()       away from play: the focused element is pressed (the first one focused);
+//                   false in play
 //   step(seconds)   a frame went by
 //   release_all()   the window lost focus: every key, drag and stick lets go
 //
@@ -45,6 +49,7 @@
 
 #include "platform/math/vec.h"
 #include "platform/render/letterbox.h"
+#include "platform/ui/focus.h"
 
 namespace vd::window {
 
@@ -55,9 +60,9 @@ enum class Action { take, use };
 inline constexpr const char* kTakeButton = "Canvas/Take";
 inline constexpr const char* kUseButton = "Canvas/Use";  // its label reads "Use" or "Shoot"
 inline constexpr const char* kPauseButton = "Canvas/Pause";
-// Up, they want the pointer free: the game's two panels, and a full-screen ad with its close button.
-inline constexpr const char* kPanels[] = {"Canvas/PausePanel", "Canvas/RewardPanel", "AdOverlay/Interstitial",
-                                          "AdOverlay/Video"};
+// Up, they want the pointer free: the game's panels, and a full-screen ad with its close button.
+inline constexpr const char* kPanels[] = {"Canvas/PausePanel", "Canvas/RewardPanel", "Canvas/OptionsPanel",
+                                          "Canvas/ControlsPanel", "AdOverlay/Interstitial", "AdOverlay/Video"};
 
 constexpr float kStickReach = 150;    // canvas units
 constexpr float kLookPerUnit = 0.12f;  // degrees: a drag across the canvas's width turns 230°
@@ -66,6 +71,8 @@ constexpr float kPadDeadZone = 0.2f;   // of full tilt: a resting stick drifts u
 constexpr float kPadLookRate = 180;    // degrees per second: a half turn a second at full tilt
 constexpr float kTriggerPull = 0.5f;
 constexpr float kTriggerRest = 0.3f;
+constexpr float kStickPush = 0.5f;  // of full tilt: away from play, a push this far moves the focus
+constexpr float kStickRest = 0.3f;
 constexpr std::int64_t kMousePointer = -1;
 
 // A stick's position with the dead zone cut out and the rest stretched back to [0, 1], radially:
@@ -89,6 +96,8 @@ public:
     void pad_move(Vec2 stick);
     void pad_look(Vec2 stick);
     void pad_trigger(float value);
+    bool navigate(ui::focus::Direction direction);
+    bool confirm();
     void step(float seconds);
     void release_all();
     // False for a line that is no call of these controls.

@@ -66,7 +66,8 @@ Display::~Display() {
     renderer_.reset();
 }
 
-bool run_windowed(const Options& options, std::function<void()> on_pause, std::function<void(bool focused)> on_focus) {
+bool run_windowed(const Options& options, std::function<void()> on_pause, std::function<void(bool focused)> on_focus,
+                  const std::function<void(Display&)>& after_frame) {
     std::string error;
     auto display = Display::open(options, error);
     if (!display) {
@@ -77,6 +78,7 @@ bool run_windowed(const Options& options, std::function<void()> on_pause, std::f
     Pacer pacer;
     while (!quit_requested()) {
         run_frame();
+        if (after_frame) after_frame(*display);
         pacer.pace();
     }
     return true;

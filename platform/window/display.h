@@ -4,11 +4,13 @@
 // lay the view settings (settings.h) over the scene first. The
 // renderer is the current one, so the console's `screenshot FILE` and F12 use it.
 //
-//   run_windowed(options, on_pause, on_focus)
+//   run_windowed(options, on_pause, on_focus, after_frame)
 //       windowed play: opens the window, runs frames paced at 60 per second until
 //       quit_requested(), closes it. False, after one log line, when no window or GL context can
 //       be had: the caller then runs headless. on_pause runs on Escape, on_focus when the window
-//       loses (false) or regains (true) focus.
+//       loses (false) or regains (true) focus, after_frame (if set) after each frame, with the
+//       display (its window's size and fullscreen switch are the player's to keep, and the view
+//       settings may have changed).
 //   open_offscreen(size, error)
 //       an offscreen display (no screen needed) for screenshots of a headless run; null, with
 //       the reason, when there is no GL at all
@@ -54,7 +56,8 @@ private:
     std::unique_ptr<render::Renderer> renderer_;
 };
 
-bool run_windowed(const Options& options, std::function<void()> on_pause, std::function<void(bool focused)> on_focus);
+bool run_windowed(const Options& options, std::function<void()> on_pause, std::function<void(bool focused)> on_focus,
+                  const std::function<void(Display&)>& after_frame = {});
 std::unique_ptr<Display> open_offscreen(Size size, std::string& error);
 
 }  // namespace vd::window

@@ -13,18 +13,63 @@
 
 #include "platform/app/frame.h"
 #include "platform/core/log.h"
+#include "platform/window/bindings.h"
 
 namespace vd::window {
 namespace {
 
-std::optional<Key> key_of(SDL_Scancode code) {
-    // Scancodes: the same physical keys whatever the keyboard layout.
+// The command a key is bound to (bindings.h), or one of the fixed keys'. Scancodes: the same
+// physical keys whatever the keyboard layout.
+std::optional<Command> command_of(SDL_Scancode code) {
     switch (code) {
-        case SDL_SCANCODE_W: case SDL_SCANCODE_UP: return Key::forward;
-        case SDL_SCANCODE_S: case SDL_SCANCODE_DOWN: return Key::back;
-        case SDL_SCANCODE_A: case SDL_SCANCODE_LEFT: return Key::left;
-        case SDL_SCANCODE_D: case SDL_SCANCODE_RIGHT: return Key::right;
-        case SDL_SCANCODE_LSHIFT: case SDL_SCANCODE_RSHIFT: return Key::run;
+        case SDL_SCANCODE_UP: return Command::forward;
+        case SDL_SCANCODE_DOWN: return Command::back;
+        case SDL_SCANCODE_LEFT: return Command::left;
+        case SDL_SCANCODE_RIGHT: return Command::right;
+        case SDL_SCANCODE_RSHIFT: return Command::run;
+        default: break;
+    }
+    const std::string name = SDL_GetScancodeName(code);
+    if (name.empty()) return std::nullopt;
+    const auto& keys = bindings().keys;
+    for (int c = 0; c < kCommands; ++c)
+        if (keys[std::size_t(c)] == name) return Command(c);
+    return std::nullopt;
+}
+
+std::optional<Command> pad_command_of(int button) {
+    const char* name = SDL_GameControllerGetStringForButton(SDL_GameControllerButton(button));
+    if (!name) return std::nullopt;
+    const auto& pad = bindings().pad;
+    for (int c = 0; c < kCommands; ++c)
+        if (pad[std::size_t(c)] == name) return Command(c);
+    return std::nullopt;
+}
+
+// The movement commands are the stick's keys, in the same order.
+std::optional<Key> key_of(std::optional<Command> c) {
+    if (!c || int(*c) > int(Command::run)) return std::nullopt;
+    return Key(int(*c));
+}
+
+std::optional<ui::focus::Direction> arrow_of(SDL_Scancode code) {
+    using ui::focus::Direction;
+    switch (code) {
+        case SDL_SCANCODE_UP: return Direction::up;
+        case SDL_SCANCODE_DOWN: return Direction::down;
+        case SDL_SCANCODE_LEFT: return Direction::left;
+        case SDL_SCANCODE_RIGHT: return Direction::right;
+        default: return std::nullopt;
+    }
+}
+
+std::optional<ui::focus::Direction> pad_arrow_of(int button) {
+    using ui::focus::Direction;
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return Direction::up;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Direction::down;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Direction::left;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Direction::right;
         default: return std::nullopt;
     }
 }
@@ -181,6 +226,7 @@ void Window::pump() {
     if (!window_) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) handle(e);
+    ui::focus::set_shown(!in_play());
     controls_.step(kFrameSeconds);
     update_capture();
 }
@@ -203,9 +249,22 @@ void Window::pad_axis(int axis, float value) {
     axes_[axis] = value;
     switch (axis) {
         case SDL_CONTROLLER_AXIS_LEFTX:
-        case SDL_CONTROLLER_AXIS_LEFTY:
-            controls_.pad_move({axes_[SDL_CONTROLLER_AXIS_LEFTX], -axes_[SDL_CONTROLLER_AXIS_LEFTY]});
+        case SDL_CONTROLLER_AXIS_LEFTY: {
+            const Vec2 stick(axes_[SDL_CONTROLLER_AXIS_LEFTX], -axes_[SDL_CONTROLLER_AXIS_LEFTY]);
+            controls_.pad_move(stick);
+            // Away from play a push of the stick moves the focus once; it moves again only after
+            // the stick came back to rest.
+            const float most = std::max(std::abs(stick.x), std::abs(stick.y));
+            if (most < kStickRest) {
+                stick_pushed_ = false;
+            } else if (!stick_pushed_ && most >= kStickPush && !in_play()) {
+                stick_pushed_ = true;
+                using ui::focus::Direction;
+                controls_.navigate(std::abs(stick.x) > std::abs(stick.y) ? (stick.x > 0 ? Direction::right : Direction::left)
+                                                                         : (stick.y > 0 ? Direction::up : Direction::down));
+            }
             break;
+        }
         case SDL_CONTROLLER_AXIS_RIGHTX:
         case SDL_CONTROLLER_AXIS_RIGHTY:
             controls_.pad_look({axes_[SDL_CONTROLLER_AXIS_RIGHTX], -axes_[SDL_CONTROLLER_AXIS_RIGHTY]});
@@ -252,12 +311,26 @@ void Window::handle(const SDL_Event& e) {
         case SDL_KEYUP: {
             const bool down = e.type == SDL_KEYDOWN;
             const SDL_Scancode code = e.key.keysym.scancode;
-            if (auto k = key_of(code)) controls_.key(*k, down);
+            // The options panel waits for the key to put a command on: this press is that key.
+            if (down && !e.key.repeat && rebinding() && !rebinding()->pad) {
+                rebind(SDL_GetScancodeName(code));
+                break;
+            }
+            // Away from play the arrows move the focus (held, they repeat) and Enter presses it.
+            const auto arrow = arrow_of(code);
+            const bool menu = down && (arrow || code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && !in_play();
+            if (menu && arrow) {
+                controls_.navigate(*arrow);
+                break;
+            }
+            const auto command = command_of(code);
+            if (auto k = key_of(command)) controls_.key(*k, down);
             if (!down || e.key.repeat) break;
-            if (code == SDL_SCANCODE_E) controls_.act(Action::take);
-            if (code == SDL_SCANCODE_F) controls_.act(Action::use);
+            if (menu) controls_.confirm();
+            if (command == Command::take) controls_.act(Action::take);
+            if (command == Command::use) controls_.act(Action::use);
             // A phone's Back key is its Escape.
-            if (code == SDL_SCANCODE_ESCAPE || code == SDL_SCANCODE_AC_BACK) {
+            if (command == Command::pause || code == SDL_SCANCODE_AC_BACK) {
                 if (captured_) escaped_ = true;
                 update_capture();
                 if (handlers_.pause) handlers_.pause();
@@ -321,24 +394,29 @@ void Window::handle(const SDL_Event& e) {
         case SDL_CONTROLLERAXISMOTION:
             pad_axis(e.caxis.axis, std::max(float(e.caxis.value) / 32767.0f, -1.0f));
             break;
-        case SDL_CONTROLLERBUTTONDOWN:
-            switch (e.cbutton.button) {
-                case SDL_CONTROLLER_BUTTON_A:
-                    controls_.act(Action::take);
-                    break;
-                case SDL_CONTROLLER_BUTTON_X:
-                    controls_.act(Action::use);
-                    break;
-                case SDL_CONTROLLER_BUTTON_START:
-                    if (handlers_.pause) handlers_.pause();
-                    break;
-                case SDL_CONTROLLER_BUTTON_B:
-                    if (!in_play() && handlers_.pause) handlers_.pause();
-                    break;
-                default:
-                    break;
+        case SDL_CONTROLLERBUTTONDOWN: {
+            if (rebinding() && rebinding()->pad) {
+                const char* name = SDL_GameControllerGetStringForButton(SDL_GameControllerButton(e.cbutton.button));
+                rebind(name ? name : "");
+                break;
             }
+            // Menus: the d-pad and A, whatever the bindings.
+            const bool menu = !in_play();
+            if (auto arrow = pad_arrow_of(e.cbutton.button); arrow && menu) {
+                controls_.navigate(*arrow);
+                break;
+            }
+            if (menu && e.cbutton.button == SDL_CONTROLLER_BUTTON_A) {
+                controls_.confirm();
+                break;
+            }
+            const auto command = pad_command_of(e.cbutton.button);
+            if (command == Command::take) controls_.act(Action::take);
+            if (command == Command::use) controls_.act(Action::use);
+            if (command == Command::pause && handlers_.pause) handlers_.pause();
+            if (command == Command::close && menu && handlers_.pause) handlers_.pause();
             break;
+        }
         default:
             break;
     }

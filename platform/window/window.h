@@ -20,7 +20,7 @@
 // The controls, on top of the pointer and keys of controls.h:
 //
 //   input                      playing (pointer captured)    a panel up or a menu (released)
-//   W A S D, arrows, Shift     move, run                     move, run
+//   W A S D, arrows, Shift     move, run                     move (W A S D), run
 //   mouse motion               look                          -
 //   left button                Use / Shoot                   taps the button under it; drags
 //   right button held + move   -                             look
@@ -31,10 +31,14 @@
 //                              until a panel came and went
 //   gamepad left stick         move (dead zone)              move
 //   gamepad right stick        look, kPadLookRate °/s         look
-//   gamepad A                  Take                          Take
+//   gamepad A                  Take                          presses the focused element
 //   gamepad X, right trigger   Use / Shoot                   Use / Shoot
 //   gamepad Start              pause handler                 pause handler
 //   gamepad B                  -                             pause handler: closes the panel
+//   arrows, gamepad d-pad      (walk)                        move the interface's focus
+//   gamepad left stick pushed  (walk)                        the focus, once a push
+//   Enter, gamepad A           (A: Take)                     press the focused element
+//                                                            (ui/focus.h; drawn only here)
 //   fingers                    taps, the left-half stick, the right-half look drag
 //
 // Gamepads come and go while the window is open (SDL's game controller API: any pad SDL knows
@@ -129,6 +133,7 @@ private:
     bool escaped_ = false;  // Escape let go of the mouse while in play
     bool focused_ = true;
     bool context_reset_ = false;
+    bool stick_pushed_ = false;  // the left stick moved the focus and has not come back to rest
     float axes_[6] = {};  // SDL's axis order: left x, y, right x, y, triggers; y down
 };
 

@@ -71,6 +71,8 @@ protected:
         reset_world();
         configure({});
         set_muted(false);
+        set_volume(1);
+        set_group_volumes(1, 1);
     }
 
     // A new process: a listener at the origin facing forward (+z), nothing playing.
@@ -140,6 +142,33 @@ TEST_F(AudioMix, unmuting_brings_the_sound_back_where_it_has_got_to) {
     set_muted(false);
     frames(2);
     EXPECT_GT(rms(mix()), 0.05f);
+}
+
+TEST_F(AudioMix, the_master_volume_scales_every_sound_and_each_group_its_own) {
+    AudioSource* effect = source(tone(0.5));
+    AudioSource* ambience = source(tone(0.5));
+    ambience->ambience = true;
+    auto heard = [&](bool effect_on, bool ambience_on) {
+        effect->stop();
+        ambience->stop();
+        if (effect_on) effect->play();
+        if (ambience_on) ambience->play();
+        frames(3);
+        mix();
+        frames(3);
+        return rms(mix());
+    };
+    const float full = heard(true, false);
+    ASSERT_GT(full, 0.05f);
+    set_volume(0.5f);
+    EXPECT_NEAR(heard(true, false) / full, 0.5f, 0.05f);
+    set_volume(1);
+    set_group_volumes(0, 1);
+    EXPECT_LT(heard(true, false), 1e-4f) << "effects off";
+    EXPECT_NEAR(heard(false, true) / full, 1.0f, 0.05f) << "the ambience as it was";
+    set_group_volumes(1, 0.25f);
+    EXPECT_NEAR(heard(false, true) / full, 0.25f, 0.05f);
+    set_group_volumes(1, 1);
 }
 
 TEST_F(AudioMix, a_looping_clip_plays_on_past_its_length_and_a_plain_one_ends) {

@@ -194,9 +194,11 @@ TEST(BadInput, numbers_out_of_range_on_the_command_line_are_refused_with_the_opt
 TEST(BadInput, a_script_asked_for_with_no_display_runs_headless_and_says_so) {
     const std::filesystem::path script = vd::tests::temp_path("no-display.txt");
     std::ofstream(script) << "frames 3\nscene\nquit\n";
-    // SDL finds no X server to talk to: the window cannot open.
+    // SDL finds no X server to talk to: the window cannot open. The window's attempt reads the
+    // settings file: a folder of the test's own, not the user's.
     const Played run = run_game("--scene SampleScene --script " + script.string(),
-                                "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11");
+                                "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 XDG_CONFIG_HOME=" +
+                                    (std::filesystem::temp_directory_path() / "vardenhal-no-display-config").string());
     EXPECT_EQ(run.status, 0);
     int said = 0;
     for (const auto& line : run.raw) said += line == "vardenhal: no display: running the script headless instead";
@@ -350,6 +352,36 @@ TEST(Ads, a_content_folder_s_own_settings_are_read_and_one_without_them_keeps_th
     EXPECT_TRUE(none.logged("ads: " + (dir / "settings.json").string() + ": no such file; the built-in settings instead"));
     std::filesystem::remove_all(dir);
     std::filesystem::remove(script);
+}
+
+TEST(Settings, a_headless_run_reads_a_settings_file_only_when_named_and_its_replay_turns_as_it_did) {
+    const std::string config = temp_file("vardenhal-config.json", R"({"look_sensitivity": 0.3})");
+    const std::string script =
+        temp_file("vardenhal-config-look.txt", "frames 2\nlook 30 0\nframes 2\nget RigidBodyFPSController\nquit\n");
+    // The player's yaw after a 30° look: at the scene's sensitivity (1), or the file's (0.3 + 0.1 across).
+    auto yaw = [&](const std::string& options, const std::string& environment) {
+        const Played run = run_game("--headless --scene SampleScene --seed 5 --script " + script + " " + options, environment);
+        for (const auto& a : run.answers)
+            if (a.contains("euler")) return a["euler"][1].get<float>();
+        return -1000.0f;
+    };
+    const std::filesystem::path home = std::filesystem::temp_directory_path() / "vardenhal-config-home";
+    std::filesystem::create_directories(home / "vardenhal");
+    std::ofstream(home / "vardenhal" / "settings.json") << R"({"look_sensitivity": 0.3})";
+    const std::string users = "XDG_CONFIG_HOME=" + home.string();
+    EXPECT_NEAR(yaw("", users), 30.0f, 0.01f) << "the user's file is not read headless";
+    EXPECT_NEAR(yaw("--config " + config, users), 12.0f, 0.01f);
+
+    const std::string journal = temp_file("vardenhal-config.jsonl");
+    const Played recorded = run_game("--headless --scene SampleScene --seed 5 --config " + config + " --record " + journal +
+                                     " --script " + script);
+    ASSERT_EQ(recorded.status, 0);
+    EXPECT_FLOAT_EQ(journal_lines(journal).front()["preferences"]["look_sensitivity"].get<float>(), 0.3f);
+    const Played replayed = run_game("--replay " + journal);
+    ASSERT_FALSE(replayed.raw.empty());
+    EXPECT_NE(replayed.raw.back().find("as recorded"), std::string::npos) << replayed.raw.back();
+    EXPECT_EQ(replayed.answers, recorded.answers) << "the same turn";
+    std::filesystem::remove_all(home);
 }
 
 }  // namespace
