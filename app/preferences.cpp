@@ -2,6 +2,7 @@
 
 #include "platform/audio/system.h"
 #include "platform/input/input.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/world.h"
 #include "platform/ui/captions.h"
 #include "platform/ui/controls.h"
@@ -27,6 +28,7 @@ Preferences::Preferences(vd::window::Settings run, vd::window::SettingsFile* fil
     vd::ui::captions::set_enabled(run_.captions);
     vd::audio::set_volume(run_.volume);
     vd::audio::set_group_volumes(run_.effects_volume, run_.ambience_volume);
+    vd::render::set_brightness(run_.brightness);
     vd::window::bindings() = run_.bindings;
     live() = this;
 }
@@ -90,6 +92,12 @@ void Preferences::set_ambience_volume(float v) {
     vd::audio::set_group_volumes(vd::audio::effects_volume(), v);
     const float kept = vd::audio::ambience_volume();
     change([kept](vd::window::Settings& s) { s.ambience_volume = kept; }, false);
+}
+
+void Preferences::set_brightness(float gamma) {
+    vd::render::set_brightness(gamma);
+    const float kept = vd::render::brightness();
+    change([kept](vd::window::Settings& s) { s.brightness = kept; }, false);
 }
 
 void Preferences::set_volume(float v) {

@@ -16,7 +16,7 @@
 //                             captions switched on or off: saved
 //                           and the view settings (invert look, field of view) laid over the
 //                           scene's cameras and controller (window/settings.h)
-//   set_look_sensitivity(v), set_invert_look(on), set_fov(deg), set_volume(v)
+//   set_look_sensitivity(v), set_invert_look(on), set_fov(deg), set_volume(v), set_brightness(g)
 //                           the options panel's: in force at once (the sensitivity on the pause
 //                           slider and the controller, as the pause menu sets them; invert look
 //                           off puts the controller back to upright), kept at commit() or finish()
@@ -46,6 +46,7 @@ public:
     void set_invert_look(bool on);
     void set_fov(float degrees);
     void set_volume(float v);
+    void set_brightness(float gamma);
     void set_effects_volume(float v);
     void set_ambience_volume(float v);
     void commit();

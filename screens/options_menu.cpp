@@ -8,6 +8,7 @@
 #include "app/preferences.h"
 #include "platform/audio/system.h"
 #include "platform/render/components.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/world.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/graphics.h"
@@ -23,6 +24,10 @@ vd::ui::Slider* slider(const char* name) {
 void set_text(const char* path, const std::string& text) {
     if (auto* t = find(path).get_in_children<vd::ui::Text>()) t->text = text;
 }
+
+// The calibration symbol's surface, linear: about what the fog leaves of a wall at the edge of
+// sight (gamma 1 shows it as 16 of 255 on black).
+constexpr float kCalibrationLinear = 0.004f;
 
 // The field of view the scene's cameras have when the settings leave it to them.
 float scene_fov() {
@@ -68,6 +73,7 @@ void OptionsMenu::start() {
     };
     on_change("Sensitivity", [](Preferences& p, float v) { p.set_look_sensitivity(v); });
     on_change("Fov", [](Preferences& p, float v) { p.set_fov(std::round(v)); });
+    on_change("Brightness", [](Preferences& p, float v) { p.set_brightness(v); });
     on_change("Volume", [](Preferences& p, float v) { p.set_volume(v); });
     on_change("Effects", [](Preferences& p, float v) { p.set_effects_volume(v); });
     on_change("Ambience", [](Preferences& p, float v) { p.set_ambience_volume(v); });
@@ -92,6 +98,7 @@ void OptionsMenu::Open() {
             s->set_value(*p->settings().look_sensitivity);
     }
     if (auto* s = slider("Fov")) s->set_value(p && p->settings().fov > 0 ? p->settings().fov : scene_fov());
+    if (auto* s = slider("Brightness")) s->set_value(vd::render::brightness());
     if (auto* s = slider("Volume")) s->set_value(vd::audio::volume());
     if (auto* s = slider("Effects")) s->set_value(vd::audio::effects_volume());
     if (auto* s = slider("Ambience")) s->set_value(vd::audio::ambience_volume());
@@ -160,6 +167,12 @@ void OptionsMenu::label() {
     set_text("Canvas/OptionsPanel/InvertLook", p && p->settings().invert_look ? "Invert look: on" : "Invert look: off");
     if (auto* s = slider("Fov")) set_text("Canvas/OptionsPanel/FovLabel", fmt::format("Field of view: {:.0f} degrees", s->value()));
     if (auto* s = slider("Volume")) set_text("Canvas/OptionsPanel/VolumeLabel", fmt::format("Volume: {:.0f}", s->value() * 100));
+    // The calibration symbol is a surface as dark as the maze's darkest, drawn as the scene would
+    // draw it now: on its black ground it should be barely visible.
+    if (auto* symbol = find("Canvas/OptionsPanel/Calibration/Symbol").get<vd::ui::Text>()) {
+        const float level = vd::render::shown_level(kCalibrationLinear);
+        symbol->color = {level, level, level, 1};
+    }
     if (auto* s = slider("Effects")) set_text("Canvas/OptionsPanel/EffectsLabel", fmt::format("Effects: {:.0f}", s->value() * 100));
     if (auto* s = slider("Ambience"))
         set_text("Canvas/OptionsPanel/AmbienceLabel", fmt::format("Ambience: {:.0f}", s->value() * 100));

@@ -1,4 +1,6 @@
 #include "platform/app/console.h"
+#include <algorithm>
+#include <cmath>
 #include "platform/render/renderer.h"
 
 namespace vd::render {
@@ -22,6 +24,18 @@ void add_command(Console& console) {
 }
 
 }  // namespace
+
+namespace {
+float& gamma() {
+    static float g = 1.0f;
+    return g;
+}
+}  // namespace
+
+void set_brightness(float g) { gamma() = std::isfinite(g) ? std::clamp(g, kMinBrightness, kMaxBrightness) : 1.0f; }
+float brightness() { return gamma(); }
+// As the scene's finish(): gamma 2 back to the screen, then the brightness's own.
+float shown_level(float linear) { return std::pow(std::sqrt(std::max(linear, 0.0f)), 1.0f / brightness()); }
 
 Renderer* current_renderer() { return current(); }
 void set_current_renderer(Renderer* renderer) { current() = renderer; }

@@ -778,7 +778,8 @@ void GlRenderer::draw_scene() {
     const float lantern = std::max(camera->lantern_intensity, 0.0f) * (1 - kLanternFlutter * slow_noise(t));
     l.lantern = Vec4(Vec3(camera->lantern.r, camera->lantern.g, camera->lantern.b) * lantern, std::max(camera->lantern_range, 0.01f));
     l.lantern_at = eye + rotation * kLanternOffset;
-    l.frame = Vec3(1.0f / float(std::max(viewport_.width, 1)), 1.0f / float(std::max(viewport_.height, 1)), 0);
+    l.frame = Vec3(1.0f / float(std::max(viewport_.width, 1)), 1.0f / float(std::max(viewport_.height, 1)),
+                   1.0f / brightness());
     // A light further than where the fog starts only lights what the fog mostly hides.
     const auto lights = gather_lights(eye, lit_frustum, l.fog.x);
     l.light_count = GLint(lights.size());

@@ -67,6 +67,16 @@ public:
 std::unique_ptr<Renderer> make_gl_renderer(std::string& error);
 std::unique_ptr<Renderer> make_null_renderer();
 
+// The picture's brightness, for every renderer: a gamma over the 3D scene's pixels, from
+// kMinBrightness (darker) to kMaxBrightness (brighter); 1 draws them as made. The interface is
+// not touched by it.
+constexpr float kMinBrightness = 0.5f, kMaxBrightness = 2.0f;
+void set_brightness(float gamma);  // clamped into the range
+float brightness();
+// What a pixel of linear value `linear` in the scene shows as, in [0, 1], at the brightness now:
+// the options panel's calibration symbol is painted with it.
+float shown_level(float linear);
+
 // Not owned; null when none is current (headless).
 Renderer* current_renderer();
 void set_current_renderer(Renderer* renderer);

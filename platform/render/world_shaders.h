@@ -24,7 +24,7 @@ uniform int u_light_count;
 uniform vec4 u_light_position[8];   // xyz, range
 uniform vec4 u_light_color[8];      // rgb × intensity
 uniform vec4 u_light_direction[8];  // spot: xyz and the cosine of half its angle; point: w = -2
-uniform vec3 u_frame;      // 1 / width, 1 / height of the target; z spare
+uniform vec3 u_frame;      // 1 / width, 1 / height of the target; z: 1 / the brightness's gamma
 
 // A point light's share at distance d of its reach: smooth to nothing at the reach, brighter near.
 float falloff(float d, float reach) {
@@ -69,11 +69,14 @@ float fog_clear(float d) {
     return t * t * (3.0 - 2.0 * t);
 }
 
-// A linear colour to the pixel: a soft vignette, then sRGB. Here rather than in a pass of its
-// own, which would cost a full screen of pixels.
+// A linear colour to the pixel: a soft vignette, then sRGB, then the player's brightness (pow
+// only when it is not 1: the common case pays nothing). Here rather than in a pass of its own,
+// which would cost a full screen of pixels.
 vec4 finish(vec3 c) {
     vec2 q = gl_FragCoord.xy * u_frame.xy - 0.5;
-    return vec4(sqrt(c) * (1.0 - 0.55 * dot(q, q)), 1.0);
+    vec3 s = sqrt(c);
+    if (u_frame.z != 1.0) s = pow(s, vec3(u_frame.z));
+    return vec4(s * (1.0 - 0.55 * dot(q, q)), 1.0);
 }
 )";
 

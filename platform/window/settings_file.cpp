@@ -49,6 +49,7 @@ std::vector<std::string> read_keys(const json& doc, Settings& s) {
     number("volume", 0, 1, [&](float v) { s.volume = v; });
     number("effects_volume", 0, 1, [&](float v) { s.effects_volume = v; });
     number("ambience_volume", 0, 1, [&](float v) { s.ambience_volume = v; });
+    number("brightness", render::kMinBrightness, render::kMaxBrightness, [&](float v) { s.brightness = v; });
     flag("invert_look", s.invert_look);
     flag("fullscreen", s.fullscreen);
     flag("captions", s.captions);
@@ -150,6 +151,7 @@ bool SettingsFile::save(const Settings& s) {
     doc["volume"] = s.volume;
     doc["effects_volume"] = s.effects_volume;
     doc["ambience_volume"] = s.ambience_volume;
+    doc["brightness"] = s.brightness;
     for (const auto& [key, list] : {std::pair{"keys", &s.bindings.keys}, std::pair{"pad", &s.bindings.pad}}) {
         json& j = doc[key] = json::object();
         for (int c = 0; c < kCommands; ++c) j[kCommandNames[c]] = (*list)[std::size_t(c)];

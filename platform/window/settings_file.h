@@ -27,6 +27,7 @@
 //    "volume": 1,               the master volume, 0 to 1
 //    "effects_volume": 1,       of it, the effects' share, 0 to 1
 //    "ambience_volume": 1,      and the ambience's (sources with the ambience switch)
+//    "brightness": 1,           the picture's gamma, render::kMinBrightness to kMaxBrightness
 //    "keys": {"take": "E"},     a command's key (bindings.h; commands not named keep theirs)
 //    "pad": {"take": "a"}}      and its gamepad button; a device's bindings that give one key to
 //                               two commands are wrong as a whole: that device's defaults
@@ -52,6 +53,7 @@ struct Settings {
     float volume = 1;
     float effects_volume = 1;
     float ambience_volume = 1;
+    float brightness = 1;
     Bindings bindings = defaults();
 
     bool operator==(const Settings&) const = default;

@@ -10,6 +10,7 @@
 
 #include "app/preferences.h"
 #include "game_fixture.h"
+#include "platform/render/renderer.h"
 #include "platform/audio/system.h"
 #include "platform/input/input.h"
 #include "platform/render/components.h"
@@ -77,6 +78,10 @@ TEST(SettingsFile, a_damaged_file_gives_one_log_line_the_defaults_for_what_is_wr
         {"a window of three sides", R"({"window": [800, 600, 3], "invert_look": true})",
          with([](Settings& s) { s.invert_look = true; }), true, 1},
         {"a window too wide", R"({"window": [20000, 600]})", Settings{}, true, 1},
+        {"a brightness kept", R"({"brightness": 1.4})", with([](Settings& s) { s.brightness = 1.4f; }),
+         true, 0},
+        {"a brightness out of range", R"({"brightness": 9, "captions": true})", with([](Settings& s) { s.captions = true; }),
+         true, 1},
         {"a number too large for a float", R"({"look_sensitivity": 1e300})", Settings{}, true, 1},
         {"a key and a button rebound", R"({"keys": {"take": "G"}, "pad": {"use": "y"}})", with([](Settings& s) {
              s.bindings.keys[int(vd::window::Command::take)] = "G";
@@ -195,7 +200,10 @@ protected:
     void play_with(Preferences& p) {
         vd::set_frame_prologue([&p] { p.step(); });
     }
-    void TearDown() override { vd::set_frame_prologue({}); }
+    void TearDown() override {
+        vd::set_frame_prologue({});
+        vd::render::set_brightness(1);  // the process's picture, for the tests after
+    }
     static vd::input::FirstPersonController& controller() {
         return *find("RigidBodyFPSController").get<vd::input::FirstPersonController>();
     }
@@ -311,6 +319,11 @@ TEST_F(PreferencesTest, the_options_panel_changes_each_setting_at_once_and_back_
     options_slider("Sensitivity")->set_value(0.7f);
     options_slider("Effects")->set_value(0.3f);
     options_slider("Ambience")->set_value(0.6f);
+    auto symbol = [] { return find("Canvas/OptionsPanel/Calibration/Symbol").get<vd::ui::Text>()->color.r; };
+    const float symbol_at_1 = symbol();
+    options_slider("Brightness")->set_value(1.5f);
+    EXPECT_FLOAT_EQ(vd::render::brightness(), 1.5f);
+    EXPECT_GT(symbol(), symbol_at_1) << "the calibration symbol is drawn as the brighter scene would draw it";
     EXPECT_TRUE(tap("Canvas/OptionsPanel/InvertLook"));
     frames(1);
     EXPECT_FLOAT_EQ(find("Main Camera").get<vd::render::Camera>()->fov, 90);
@@ -327,6 +340,7 @@ TEST_F(PreferencesTest, the_options_panel_changes_each_setting_at_once_and_back_
     EXPECT_EQ(kept.effects_volume, 0.3f);
     EXPECT_EQ(kept.ambience_volume, 0.6f);
     EXPECT_FLOAT_EQ(vd::audio::ambience_volume(), 0.6f);
+    EXPECT_EQ(kept.brightness, 1.5f);
 
     // In the maze: all of it in force, and the same panel from the pause menu.
     open("SampleScene");

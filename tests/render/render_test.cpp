@@ -52,6 +52,19 @@ TEST_F(RenderTest, ABoxInFrontOfTheCameraFillsTheCentre) {
     EXPECT_LT(at(p, 0, 0).r, 30);
 }
 
+TEST_F(RenderTest, TheBrightnessLightensOrDarkensTheScene) {
+    camera();
+    box("Grey", {0, 0, 3}, {0.25f, 0.25f, 0.25f, 1});
+    const Rgb as_made = at(shot("brightness-1"), kSize.width / 2, kSize.height / 2);
+    render::set_brightness(2);
+    const Rgb brighter = at(shot("brightness-2"), kSize.width / 2, kSize.height / 2);
+    render::set_brightness(0.5f);
+    const Rgb darker = at(shot("brightness-0.5"), kSize.width / 2, kSize.height / 2);
+    render::set_brightness(1);
+    EXPECT_GT(brighter.r, as_made.r + 20) << as_made.r << " → " << brighter.r;
+    EXPECT_LT(darker.r + 20, as_made.r) << as_made.r << " → " << darker.r;
+}
+
 TEST_F(RenderTest, TheWorldsAxesLandWhereTheViewerExpects) {
     // x right, y up, z forward: a box up shows in the top rows of the file, one right on the right.
     camera();
