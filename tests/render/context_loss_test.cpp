@@ -10,6 +10,7 @@
 #include "platform/render/components.h"
 #include "platform/scene/world.h"
 #include "platform/window/display.h"
+#include "tests/render/render_fixture.h"
 
 namespace vd {
 namespace {
@@ -35,7 +36,7 @@ render::Picture picture(window::Display& display) {
 
 TEST(ContextLoss, a_lost_context_is_replaced_and_the_renderer_made_again_draws_the_same_frame) {
     std::string error;
-    auto display = window::open_offscreen({320, 180}, error);
+    auto display = test::open_display({320, 180}, error);
     if (!display) GTEST_SKIP() << "no GL context can be created on this machine: " << error;
     audio::configure({audio::Output::Silent, ""});
     game::install();

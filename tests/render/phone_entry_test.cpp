@@ -6,11 +6,18 @@
 #include "platform/app/frame.h"
 #include "platform/audio/system.h"
 #include "platform/scene/world.h"
+#include "tests/render/render_fixture.h"
 
 namespace {
 
 TEST(PhoneEntry, opens_the_start_menu_in_a_window_and_plays_until_the_game_quits) {
     vd::audio::configure({vd::audio::Output::Silent, ""});
+    {
+        // The GL driver's modules, loaded once and kept (test::open_display): the entry's own
+        // window then leaves no module to unload, whose blocks the leak check would report.
+        std::string error;
+        if (!vd::test::open_display({64, 64}, error)) GTEST_SKIP() << "no GL context can be created here: " << error;
+    }
     int frames = 0;
     bool menu_shown = false;
     vd::set_frame_prologue([&] {
