@@ -163,6 +163,11 @@ void NewBehaviourScript::start() {
     Message("Take the letter in front of you...");
 }
 
+// A won run leaves by the aircraft's load of "main" with the hidden banner still live; the
+// next run's player is a fresh instance that never sees it, so the network would keep one
+// banner for every win of a session.
+void NewBehaviourScript::on_destroy() { bannerView.destroy(); }
+
 void NewBehaviourScript::RequestBanner() {
     // The banner this one replaces is destroyed, not left behind.
     vd::ads::replace(bannerView, vd::ads::Banner::make(vd::ads::settings().banner_unit, vd::ads::kStandardBanner,

@@ -163,7 +163,14 @@ State& state() {
 // Never reset, so a handle kept from an earlier process names no ad of the new one.
 std::uint64_t next_id = 1;
 
-void record(std::string call) { state().calls.push_back(std::move(call)); }
+// The oldest call gives way: a session of a thousand runs would otherwise keep some 18,000
+// texts, and the log's doubling blocks fragment the heap besides. Moving 1023 short texts a
+// call costs nothing beside a call's frame of work.
+void record(std::string call) {
+    std::vector<std::string>& calls = state().calls;
+    if (calls.size() >= kCallLogSize) calls.erase(calls.begin());
+    calls.push_back(std::move(call));
+}
 
 // The settings of the content folder in use; the built-in folder's when it has none of its own
 // or a bad one.

@@ -36,8 +36,10 @@
 // Headless nothing is drawn; position, loaded and shown stay queryable for a build that draws
 // (platform/overlay/overlay.h puts them on screen).
 // Every call that reaches the network is recorded in calls() ("banner.make top", "banner.load",
-// "banner.hide", "banner.destroy", "video.load", ...). Handles are plain values: a default one,
-// a destroyed one or one from an earlier process ignores every call and records nothing.
+// "banner.hide", "banner.destroy", "video.load", ...), oldest first; it keeps the latest
+// kCallLogSize calls, so a long session holds a log of fixed size. Handles are plain values: a
+// default one, a destroyed one or one from an earlier process ignores every call and records
+// nothing.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -184,6 +186,8 @@ public:
 Video& video();
 
 std::size_t pending();
+// About 60 runs of play (some 18 calls a run); at most 1024 short texts (some 64 KiB).
+constexpr std::size_t kCallLogSize = 1024;
 const std::vector<std::string>& calls();
 
 // Recorded runs. `observer` hears each answer's number as a frame hands it over. A replay hands

@@ -97,6 +97,22 @@ TEST_F(AdsTest, replacing_a_banner_destroys_the_old_one_so_only_one_stays_live) 
     EXPECT_EQ(std::count(calls().begin(), calls().end(), "banner.destroy"), 3);
 }
 
+TEST_F(AdsTest, the_call_log_keeps_the_latest_calls_in_order_and_stops_growing) {
+    Banner b = top();
+    for (std::size_t i = 0; i < kCallLogSize; ++i) b.hide();
+    ASSERT_EQ(calls().size(), kCallLogSize);
+    EXPECT_EQ(calls().front(), "banner.hide");  // "banner.make top" gave way
+    const std::size_t capacity = calls().capacity();
+    for (std::size_t i = 0; i < 2 * kCallLogSize; ++i) b.hide();
+    b.show();
+    b.destroy();
+    EXPECT_EQ(calls().size(), kCallLogSize);
+    EXPECT_EQ(calls().capacity(), capacity);
+    EXPECT_EQ(calls()[kCallLogSize - 3], "banner.hide");
+    EXPECT_EQ(calls()[kCallLogSize - 2], "banner.show");
+    EXPECT_EQ(calls().back(), "banner.destroy");
+}
+
 TEST_F(AdsTest, banners_and_interstitials_load_only_when_the_network_fills_and_a_shown_interstitial_is_used_up) {
     for (bool fill : {true, false}) {
         SCOPED_TRACE(fill ? "fill" : "no fill");

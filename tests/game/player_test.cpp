@@ -1,6 +1,8 @@
 // The player's shared state and start-up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 
 #include "game_fixture.h"
@@ -168,6 +170,22 @@ TEST_F(PlayerTest, the_start_up_hides_the_panels_and_requests_a_hidden_top_banne
     ASSERT_EQ(vd::ads::banners().size(), 1u);
     EXPECT_EQ(vd::ads::banners()[0], player().bannerView);
     EXPECT_FALSE(player().bannerView.shown());
+}
+
+TEST_F(PlayerTest, leaving_the_game_scene_takes_its_hidden_banner_along_so_runs_add_none) {
+    // A won run ends with the aircraft's load of "main"; each run's banner must go with it.
+    for (int run = 0; run < 3; ++run) {
+        open("SampleScene");
+        const vd::ads::Banner own = player().bannerView;
+        ASSERT_TRUE(own.alive());
+        open("main");
+        EXPECT_FALSE(own.alive());
+        const auto banners = vd::ads::banners();
+        EXPECT_EQ(std::count_if(banners.begin(), banners.end(),
+                                [](const vd::ads::Banner& b) { return b.position() == vd::ads::Position::Top; }),
+                  0)
+            << "run " << run;  // the menu's own banner is at the bottom
+    }
 }
 
 }  // namespace
