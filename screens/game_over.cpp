@@ -77,6 +77,10 @@ void GameOver::leave(const char* scene) {
     vd::world().request_load(scene);
 }
 
+// The interstitial is this screen's own: once the screen has gone no handle to it is left, and
+// the network would keep one for every game over of a session.
+void GameOver::on_destroy() { interstitial.destroy(); }
+
 void GameOver::Restart() { leave("SampleScene"); }
 void GameOver::MainMenu() { leave("main"); }
 

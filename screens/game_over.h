@@ -27,6 +27,7 @@ public:
     bool frame_steps() const override { return true; }
     void start() override;
     void update() override;
+    void on_destroy() override;
 
     static std::int64_t Timestamp();
     void RequestInterstitial();

@@ -145,6 +145,21 @@ TEST_F(ScreensTest, game_over_laughs_shows_its_interstitial_once_and_leads_back)
     EXPECT_EQ(vd::world().scene_name(), "main");
 }
 
+TEST_F(ScreensTest, game_over_screens_gone_leave_no_interstitial_behind_however_many_come) {
+    for (int visit = 1; visit <= 3; ++visit) {
+        open("gameover");
+        auto* screen = find("Screen").get<GameOver>();
+        ASSERT_TRUE(frames_until([&] { return screen->show; }));
+        const vd::ads::Interstitial own = screen->interstitial;
+        ASSERT_EQ(vd::ads::interstitials(), std::vector<vd::ads::Interstitial>{own});
+        EXPECT_TRUE(tap(visit % 2 ? "Canvas/Restart" : "Canvas/Main Menu"));
+        frames(1);
+        EXPECT_NE(vd::world().scene_name(), "gameover");
+        EXPECT_FALSE(own.alive());
+        EXPECT_TRUE(vd::ads::interstitials().empty()) << "visit " << visit;
+    }
+}
+
 TEST_F(ScreensTest, each_visit_of_a_screen_asks_afresh_and_refreshes_its_banner_after_twenty_seconds) {
     auto count = [](const char* call) {
         return std::count(vd::ads::calls().begin(), vd::ads::calls().end(), std::string(call));
