@@ -15,39 +15,12 @@
 #include "player/new_behaviour_script.h"
 #include "screens/options_menu.h"
 #include "tests/render/render_fixture.h"
+#include "tests/render/sdl_events.h"
 
 namespace vd::test {
 namespace {
 
 using ui::focus::Direction;
-
-void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
-
-void key(SDL_Scancode code) {
-    for (auto type : {SDL_KEYDOWN, SDL_KEYUP}) {
-        SDL_Event e{};
-        e.type = type;
-        e.key.keysym.scancode = code;
-        push(e);
-    }
-}
-
-void pad_button(SDL_GameControllerButton button) {
-    for (auto type : {SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP}) {
-        SDL_Event e{};
-        e.type = type;
-        e.cbutton.button = Uint8(button);
-        push(e);
-    }
-}
-
-void pad_axis(SDL_GameControllerAxis axis, Sint16 value) {
-    SDL_Event e{};
-    e.type = SDL_CONTROLLERAXISMOTION;
-    e.caxis.axis = Uint8(axis);
-    e.caxis.value = value;
-    push(e);
-}
 
 // How a direction is given: an arrow key, the d-pad, or a push of the left stick and back.
 enum class Via { keys, dpad, stick };
