@@ -72,7 +72,7 @@ std::shared_ptr<const Prefab> Resources::load(const std::string& folder, const s
         error = fmt::format("template \"{}\" contains itself", name);
     } else {
         const std::string file = path(folder, name, ".json");
-        if (!std::filesystem::exists(file)) {
+        if (!file_exists(file)) {
             error = fmt::format("no {} \"{}\" ({} does not exist)", kind, name, file);
         } else {
             if (kind == "template") loading_.insert(name);
