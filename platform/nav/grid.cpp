@@ -259,7 +259,8 @@ void split_convex(const std::vector<std::array<int, 3>>& verts, const std::vecto
 
 }  // namespace
 
-bool finish_tile(TilePolygons& tile, int n, dtNavMeshCreateParams params, TileData& out) {
+bool finish_tile(TilePolygons& tile, int n, const Settings& s, int x, int z, const float bmin[3], const float bmax[3],
+                 TileData& out) {
     // The side of the tile an edge lies on: 0 x-, 1 z+, 2 x+, 3 z- (Recast's numbering), or -1.
     const auto side_of = [&](const std::array<int, 3>& a, const std::array<int, 3>& b) {
         if (a[0] == 0 && b[0] == 0) return 0;
@@ -332,6 +333,16 @@ bool finish_tile(TilePolygons& tile, int n, dtNavMeshCreateParams params, TileDa
     }
 
     std::vector<unsigned short> flags(pieces.size(), kWalkableFlag);
+    dtNavMeshCreateParams params{};
+    params.walkableHeight = s.agent_height;
+    params.walkableRadius = s.agent_radius;
+    params.walkableClimb = s.agent_climb;
+    params.tileX = x;
+    params.tileY = z;
+    rcVcopy(params.bmin, bmin);
+    rcVcopy(params.bmax, bmax);
+    params.cs = s.cell_size;
+    params.ch = s.cell_height;
     params.verts = verts.data();
     params.vertCount = int(tile.verts.size());
     params.polys = polys.data();
@@ -498,21 +509,9 @@ TileData build_grid_tile(const PreparedGeometry& prepared, const Settings& s, in
 
     const float x0 = prepared.origin.x + float(tx) * prepared.tile_width;
     const float z0 = prepared.origin.z + float(tz) * prepared.tile_width;
-    dtNavMeshCreateParams p{};
-    p.walkableHeight = s.agent_height;
-    p.walkableRadius = s.agent_radius;
-    p.walkableClimb = s.agent_climb;
-    p.tileX = tx;
-    p.tileY = tz;
-    p.bmin[0] = x0;
-    p.bmin[1] = g.floor;
-    p.bmin[2] = z0;
-    p.bmax[0] = x0 + prepared.tile_width;
-    p.bmax[1] = g.floor + s.agent_height;
-    p.bmax[2] = z0 + prepared.tile_width;
-    p.cs = s.cell_size;
-    p.ch = s.cell_height;
-    out.failed = !finish_tile(polygons, n, p, out);
+    const float bmin[3] = {x0, g.floor, z0};
+    const float bmax[3] = {x0 + prepared.tile_width, g.floor + s.agent_height, z0 + prepared.tile_width};
+    out.failed = !finish_tile(polygons, n, s, tx, tz, bmin, bmax, out);
     return out;
 }
 

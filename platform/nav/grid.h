@@ -29,9 +29,6 @@ namespace vd::nav {
 struct SolidBox;
 struct PreparedGeometry;
 struct TileData;
-}  // namespace vd::nav
-struct dtNavMeshCreateParams;
-namespace vd::nav {
 
 struct CellGrid {
     glm::vec2 origin{0.0f};  // x, z where the first grid lines cross
@@ -62,12 +59,14 @@ struct TilePolygons {
     std::array<bool, 4> cut_sides{true, true, true, true};  // x-, z+, x+, z-: see finish_tile()
 };
 
-// Turns them into Detour's tile data (into `out`), with the settings and bounds already in `params`.
+// Turns them into Detour's tile data (into `out`) for tile (x, z) within the world bounds
+// [bmin, bmax], with the agent's sizes and the voxels of `settings`.
 // Sides on the tile's edges marked in `cut_sides` are cut every four voxels, at the same places in
 // every tile: Detour links a side there to at most four polygons of the next tile and drops the
 // rest (one way only), so two tiles that cut them differently must both cut them this finely. Polygons that grow
 // over six vertices are split; neighbours are the polygons that share a side's two vertices.
-bool finish_tile(TilePolygons& tile, int tile_size, dtNavMeshCreateParams params, TileData& out);
+bool finish_tile(TilePolygons& tile, int tile_size, const Settings& settings, int x, int z, const float bmin[3],
+                 const float bmax[3], TileData& out);
 
 // The tile's polygons from the grid alone; a tile no cell reaches has no data.
 TileData build_grid_tile(const PreparedGeometry& prepared, const Settings& settings, int x, int z);

@@ -2,7 +2,6 @@
 
 #include <DetourAlloc.h>
 #include <DetourNavMesh.h>
-#include <DetourNavMeshBuilder.h>
 #include <Recast.h>
 
 #include <algorithm>
@@ -270,17 +269,7 @@ TileData build_tile(const PreparedGeometry& prepared, const Settings& s, int x, 
             poly.push_back(pm.polys[i * 2 * pm.nvp + j]);
         polygons.areas.push_back(pm.areas[i]);
     }
-    dtNavMeshCreateParams p{};
-    p.walkableHeight = s.agent_height;
-    p.walkableRadius = s.agent_radius;
-    p.walkableClimb = s.agent_climb;
-    p.tileX = x;
-    p.tileY = z;
-    rcVcopy(p.bmin, pm.bmin);
-    rcVcopy(p.bmax, pm.bmax);
-    p.cs = s.cell_size;
-    p.ch = s.cell_height;
-    out.failed = !finish_tile(polygons, prepared.tile_size, p, out);
+    out.failed = !finish_tile(polygons, prepared.tile_size, s, x, z, pm.bmin, pm.bmax, out);
     return out;
 }
 

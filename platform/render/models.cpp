@@ -94,15 +94,7 @@ public:
                 vertex(Vec3(place * Vec4(p, 1)), turn * n, uv, sway ? sway(r, a) : Vec2(-1));
             }
         }
-        const int row = slices + 1;
-        for (int r = 0; r + 1 < rings; ++r)
-            for (int s = 0; s < slices; ++s) {
-                const auto i = std::uint16_t(first + r * row + s);
-                const auto up = std::uint16_t(i + row);
-                if (g.vertices[i].position != g.vertices[i + 1].position) add_triangle(g, i, std::uint16_t(i + 1), up);
-                if (g.vertices[up].position != g.vertices[up + 1].position)
-                    add_triangle(g, std::uint16_t(i + 1), std::uint16_t(up + 1), up);
-            }
+        add_ring_band(g, first, rings, slices);
     }
 
     // A closed cylinder-like tube from a to b, radius ra at a and rb at b.

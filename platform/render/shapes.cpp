@@ -44,20 +44,23 @@ void add_rings(Geometry& g, int slices, int rings, Ring ring) {
             g.vertices.push_back(v);
         }
     }
+    add_ring_band(g, first, rings, slices);
+}
+
+}  // namespace
+
+void add_ring_band(Geometry& g, std::uint16_t first, int rings, int slices) {
     const int row = slices + 1;
     for (int r = 0; r + 1 < rings; ++r) {
         for (int s = 0; s < slices; ++s) {
             const auto i = std::uint16_t(first + r * row + s);
             const auto up = std::uint16_t(i + row);
-            // Degenerate triangles at the poles are skipped.
             if (g.vertices[i].position != g.vertices[i + 1].position) add_triangle(g, i, std::uint16_t(i + 1), up);
             if (g.vertices[up].position != g.vertices[up + 1].position)
                 add_triangle(g, std::uint16_t(i + 1), std::uint16_t(up + 1), up);
         }
     }
 }
-
-}  // namespace
 
 Shape shape_named(std::string_view name) {
     if (name == "sphere") return Shape::sphere;

@@ -35,6 +35,9 @@ struct Geometry {
 
 // Appends the triangle wound counter-clockwise as seen along its vertices' normals, from outside.
 void add_triangle(Geometry& g, std::uint16_t a, std::uint16_t b, std::uint16_t c);
+// Joins `rings` rows of `slices + 1` vertices each, stored from `first` on, into a band of
+// triangles between each row and the next; the degenerate ones (at a pole) are skipped.
+void add_ring_band(Geometry& g, std::uint16_t first, int rings, int slices);
 
 enum class Shape { box, sphere, capsule, quad };
 

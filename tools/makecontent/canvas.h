@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <numbers>
 #include <vector>
 
 namespace makecontent {
@@ -27,6 +28,14 @@ struct Rgba {
 struct Point {
     float x = 0, y = 0;
 };
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+// 0 below a, 1 above b, a smooth S between.
+inline float smoothstep(float a, float b, float x) {
+    const float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
 
 inline Rgba mix(Rgba a, Rgba b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};

@@ -1,17 +1,9 @@
 #include "item_textures.h"
 
 #include <array>
-#include <numbers>
 
 namespace makecontent {
 namespace {
-
-constexpr float kPi = std::numbers::pi_v<float>;
-
-float smooth(float a, float b, float x) {
-    const float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
 
 Rgba rgb(float r, float g, float b) { return {r, g, b, 1}; }
 
@@ -30,8 +22,8 @@ Rgba wood(float x, float y) {
 Rgba steel(float x, float y) {
     // Brushed along x; the sharpened edge (the right side) bright, specks of rust elsewhere.
     const float brush = fbm(x / 24, y / 1.5f, 16, 111);
-    const float edge = smooth(44, 58, x);
-    const float rust = smooth(0.62f, 0.75f, fbm(x / 8, y / 8, 8, 112)) * (1 - edge);
+    const float edge = smoothstep(44, 58, x);
+    const float rust = smoothstep(0.62f, 0.75f, fbm(x / 8, y / 8, 8, 112)) * (1 - edge);
     Rgba c = scaled(rgb(0.5f, 0.52f, 0.55f), 0.8f + 0.3f * brush);
     c = mix(c, rgb(0.85f, 0.87f, 0.9f), edge * 0.8f);
     return mix(c, rgb(0.35f, 0.18f, 0.08f), rust * 0.7f);
@@ -40,7 +32,7 @@ Rgba steel(float x, float y) {
 Rgba gunmetal(float x, float y) { return scaled(rgb(0.28f, 0.3f, 0.34f), 0.8f + 0.4f * fbm(x / 6, y / 6, 16, 121)); }
 
 Rgba brass(float x, float y) {
-    const float patina = smooth(0.6f, 0.8f, fbm(x / 10, y / 10, 8, 131));
+    const float patina = smoothstep(0.6f, 0.8f, fbm(x / 10, y / 10, 8, 131));
     return mix(scaled(rgb(0.8f, 0.62f, 0.28f), 0.85f + 0.3f * fbm(x / 3, y / 12, 32, 132)), rgb(0.35f, 0.45f, 0.32f), patina * 0.5f);
 }
 
@@ -85,8 +77,8 @@ Rgba lens(float x, float y) {
     const float v = 1 - y / 64, u = x / 64;
     if (v < 0.15f) return rgb(0.05f, 0.05f, 0.05f);
     if (v < 0.25f) return rgb(0.55f, 0.55f, 0.58f);
-    Rgba c = mix(rgb(0.1f, 0.08f, 0.25f), rgb(0.02f, 0.02f, 0.05f), smooth(0.3f, 1, v));
-    const float reflection = smooth(0.12f, 0, std::fabs(u - 0.18f)) * smooth(0.3f, 0.5f, v) * smooth(0.85f, 0.6f, v);
+    Rgba c = mix(rgb(0.1f, 0.08f, 0.25f), rgb(0.02f, 0.02f, 0.05f), smoothstep(0.3f, 1, v));
+    const float reflection = smoothstep(0.12f, 0, std::fabs(u - 0.18f)) * smoothstep(0.3f, 0.5f, v) * smoothstep(0.85f, 0.6f, v);
     return mix(c, rgb(0.75f, 0.8f, 0.95f), reflection);
 }
 
@@ -114,7 +106,7 @@ Rgba dial(float x, float y) {
 Rgba black(float x, float y) { return scaled(rgb(0.1f, 0.1f, 0.105f), 0.8f + 0.4f * fbm(x / 4, y / 4, 16, 181)); }
 
 Rgba white(float x, float y) {
-    const float grime = smooth(0.55f, 0.8f, fbm(x / 12, y / 12, 8, 191));
+    const float grime = smoothstep(0.55f, 0.8f, fbm(x / 12, y / 12, 8, 191));
     return mix(scaled(rgb(0.8f, 0.8f, 0.78f), 0.92f + 0.1f * fbm(x / 4, y / 4, 16, 192)), rgb(0.4f, 0.38f, 0.33f), grime * 0.5f);
 }
 
@@ -145,7 +137,7 @@ Rgba panel(float x, float y) {
 
 Rgba glass(float x, float y) {
     Rgba c = rgb(0.05f, 0.07f, 0.1f);
-    const float streak = smooth(6, 0, std::fabs(x - y * 0.7f - 12));
+    const float streak = smoothstep(6, 0, std::fabs(x - y * 0.7f - 12));
     return mix(c, rgb(0.5f, 0.55f, 0.62f), streak * 0.6f);
 }
 
@@ -174,13 +166,13 @@ Rgba cloth(float x, float y) {
     // the bottom its hem, torn.
     const float v = 1 - y / 512;
     const float threads = 0.85f + 0.15f * std::sin(x * 2.6f) * std::sin(y * 0.4f + x);
-    const float stain = smooth(0.5f, 0.75f, fbm(x / 40, y / 60, 8, 301));
+    const float stain = smoothstep(0.5f, 0.75f, fbm(x / 40, y / 60, 8, 301));
     const float worn = fbm(x / 10, y / 25, 32, 302);
     Rgba c = scaled(rgb(0.3f, 0.31f, 0.33f), threads * (0.7f + 0.5f * worn));
     c = mix(c, rgb(0.12f, 0.1f, 0.09f), stain * 0.7f);
     // Near the hem the cloth rots into holes and ragged ends.
     const float rot = fbm(x / 9, y / 9, 64, 303);
-    c.a = rot < 0.5f * (1 - smooth(0.0f, 0.3f, v)) ? 0.0f : 1.0f;
+    c.a = rot < 0.5f * (1 - smoothstep(0.0f, 0.3f, v)) ? 0.0f : 1.0f;
     return c;
 }
 
@@ -193,40 +185,40 @@ Rgba face(float x, float y) {
     Rgba c = scaled(rgb(0.74f, 0.74f, 0.71f), 0.8f + 0.25f * mottle);
     // Veins showing through, faint and bluish.
     const float vein = std::fabs(fbm(x / 22, y / 22, 16, 316) - 0.5f);
-    c = mix(c, rgb(0.45f, 0.47f, 0.52f), 0.2f * smooth(0.012f, 0.0f, vein));
-    c = mix(c, rgb(0.2f, 0.2f, 0.22f), smooth(0.1f, 0.25f, side_of));  // the sides sink into shadow
+    c = mix(c, rgb(0.45f, 0.47f, 0.52f), 0.2f * smoothstep(0.012f, 0.0f, vein));
+    c = mix(c, rgb(0.2f, 0.2f, 0.22f), smoothstep(0.1f, 0.25f, side_of));  // the sides sink into shadow
     // Hollows under the cheekbones and round the sockets, the brow standing out above.
     for (float side : {-1.0f, 1.0f}) {
         const float cheek = std::hypot((du - side * 0.07f) / 0.03f, (v - 0.36f) / 0.12f);
-        c = scaled(c, 1 - 0.45f * smooth(1, 0, cheek));
+        c = scaled(c, 1 - 0.45f * smoothstep(1, 0, cheek));
         const float hollow = std::hypot((du - side * 0.055f) / 0.06f, (v - 0.55f) / 0.16f);
-        c = scaled(c, 1 - 0.5f * smooth(1, 0.3f, hollow));
+        c = scaled(c, 1 - 0.5f * smoothstep(1, 0.3f, hollow));
     }
     // The sockets: black, ragged, with an ember far back in each.
     for (float side : {-1.0f, 1.0f}) {
         const float ragged_edge = 0.3f * fbm(x / 5, y / 5, 64, 315);
         const float eye = std::hypot((du - side * 0.055f) / 0.03f, (v - 0.56f) / 0.085f) - ragged_edge;
-        c = mix(c, rgb(0.015f, 0.01f, 0.01f), smooth(1.2f, 0.6f, eye));
+        c = mix(c, rgb(0.015f, 0.01f, 0.01f), smoothstep(1.2f, 0.6f, eye));
         const float ember = std::hypot((du - side * 0.053f) / 0.007f, (v - 0.55f) / 0.014f);
-        c = mix(c, rgb(1.0f, 0.12f, 0.05f), smooth(1, 0.3f, ember));
+        c = mix(c, rgb(1.0f, 0.12f, 0.05f), smoothstep(1, 0.3f, ember));
     }
     // A nose gone to a dark notch; the mouth a long crooked gape.
     const float nose = std::max(std::fabs(du) / 0.014f, (0.47f - v) / 0.05f + std::fabs(du) / 0.02f);
-    if (v < 0.47f) c = mix(c, rgb(0.05f, 0.04f, 0.04f), smooth(1.1f, 0.8f, nose));
+    if (v < 0.47f) c = mix(c, rgb(0.05f, 0.04f, 0.04f), smoothstep(1.1f, 0.8f, nose));
     const float ragged = 0.2f * (fbm(x / 3, y / 3, 64, 312) - 0.5f);
     const float bend = 0.012f * std::sin(v * 14 + 1);
     const float mouth = std::hypot((du - bend) / (0.026f + 0.006f * std::sin(v * 60)), (v - 0.24f) / 0.12f) + ragged;
-    c = mix(c, rgb(0.025f, 0.015f, 0.015f), smooth(1.05f, 0.85f, mouth));
+    c = mix(c, rgb(0.025f, 0.015f, 0.015f), smoothstep(1.05f, 0.85f, mouth));
     // Soot run from the sockets.
     for (float side : {-1.0f, 1.0f}) {
         const float run = std::fabs(du - side * 0.055f + 0.004f * std::sin(v * 40));
         const float fall = v < 0.56f && v > 0.3f + 0.08f * hash(int(side + 2), 0, 314) ? 1.0f : 0.0f;
-        c = mix(c, rgb(0.06f, 0.05f, 0.05f), 0.8f * fall * smooth(0.007f, 0.002f, run));
+        c = mix(c, rgb(0.06f, 0.05f, 0.05f), 0.8f * fall * smoothstep(0.007f, 0.002f, run));
     }
     // The hair: strands from the crown, hanging past the face's sides, a few across its edges.
     const float strand = 0.5f + 0.5f * std::sin(x * 0.8f + 14 * fbm(x / 12, y / 60, 16, 318)) * fbm(x / 2, y / 40, 128, 319);
-    const float over = std::max(smooth(0.72f, 0.8f, v), smooth(0.07f, 0.1f, side_of) * smooth(0.05f, 0.25f, v)) +
-                       0.5f * smooth(0.06f, 0.075f, side_of) * smooth(0.2f, 0.6f, v);
+    const float over = std::max(smoothstep(0.72f, 0.8f, v), smoothstep(0.07f, 0.1f, side_of) * smoothstep(0.05f, 0.25f, v)) +
+                       0.5f * smoothstep(0.06f, 0.075f, side_of) * smoothstep(0.2f, 0.6f, v);
     c = mix(c, scaled(rgb(0.035f, 0.035f, 0.04f), 0.7f + 0.5f * strand), std::clamp(over, 0.0f, 1.0f) * (0.8f + 0.2f * strand));
     return c;
 }
@@ -254,7 +246,7 @@ Image glint() {
         const float dx = (x - 32) / 32, dy = (y - 32) / 32;
         const float core = std::exp(-(dx * dx + dy * dy) * 40);
         const float rays = std::exp(-std::fabs(dx) * 5) * std::exp(-dy * dy * 900) + std::exp(-std::fabs(dy) * 5) * std::exp(-dx * dx * 900);
-        const float a = std::clamp(core + 0.8f * rays, 0.0f, 1.0f) * smooth(1, 0.8f, std::max(std::fabs(dx), std::fabs(dy)));
+        const float a = std::clamp(core + 0.8f * rays, 0.0f, 1.0f) * smoothstep(1, 0.8f, std::max(std::fabs(dx), std::fabs(dy)));
         return Rgba{1, 0.95f, 0.85f, a};
     });
     return img;

@@ -2,17 +2,9 @@
 
 #include <array>
 #include <vector>
-#include <numbers>
 
 namespace makecontent {
 namespace {
-
-constexpr float kPi = std::numbers::pi_v<float>;
-
-float smoothstep(float a, float b, float x) {
-    const float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
 
 // ---------------------------------------------------------------- icons
 
