@@ -152,6 +152,11 @@ struct Agents::Impl {
         want_route(id, a);
     }
 
+    // The point of polygon `ref` nearest `end`.
+    void mesh_query_end(dtPolyRef ref, glm::vec3& end) const {
+        local->closestPointOnPoly(ref, &end.x, &end.x, nullptr);
+    }
+
     void adopt(std::uint32_t id, Agent& a, Path&& path) {
         if (path.status == PathStatus::Failed) {
             a.plan = Plan::NoRoute;
@@ -168,7 +173,15 @@ struct Agents::Impl {
             return;
         }
         const int skip = int(here - path.polygons.begin());
-        a.corridor.setCorridor(&path.end.x, path.polygons.data() + skip, int(path.polygons.size()) - skip);
+        // A route longer than the corridor holds (only on mazes far larger than the game's) is
+        // walked as far as it goes, and searched again from there on arrival.
+        int count = int(path.polygons.size()) - skip;
+        if (count > PathFinder::kMaxPolygons) {
+            count = PathFinder::kMaxPolygons;
+            path.status = PathStatus::Partial;
+            mesh_query_end(path.polygons[std::size_t(skip + count - 1)], path.end);
+        }
+        a.corridor.setCorridor(&path.end.x, path.polygons.data() + skip, count);
         a.has_route = true;
         a.plan = Plan::Following;
         a.status = path.status;

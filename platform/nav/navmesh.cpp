@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "platform/nav/cell_tree.h"
 #include "platform/nav/tile_builder.h"
 
 #ifdef __linux__
@@ -50,6 +52,7 @@ struct Job {
     Clock::time_point start;
     std::once_flag prepare_once;
     PreparedGeometry prepared;
+    std::optional<CellTree> tree;  // of prepared.grid, when it has one that is a tree
     std::atomic<bool> is_prepared{false};
     std::atomic<int> total{0};
 
@@ -69,6 +72,7 @@ struct Job {
         std::call_once(prepare_once, [&] {
             prepared = prepare(geometry, settings);
             geometry = {};
+            if (prepared.grid) tree = CellTree::of(*prepared.grid);
             total = prepared.tile_count();
             {
                 std::lock_guard lock(mutex);
@@ -122,6 +126,7 @@ struct NavMesh::Impl {
     std::size_t bytes = 0;
     double seconds = 0.0;
     bool ready = false;
+    std::optional<MazeIndex> maze;  // filled in as tiles are added; handed out once ready
 
     // Abandons the bake; progress() still describes it.
     void stop() {
@@ -155,7 +160,10 @@ struct NavMesh::Impl {
         params.maxTiles = std::max(1, total);
         params.maxPolys = max_polys_per_tile;
         mesh.reset(dtAllocNavMesh());
-        if (total > 0 && poly_bits > 0 && mesh && dtStatusSucceed(mesh->init(&params))) return;
+        if (total > 0 && poly_bits > 0 && mesh && dtStatusSucceed(mesh->init(&params))) {
+            if (job->tree) maze = MazeIndex{*job->tree, std::vector<std::uint32_t>(std::size_t(total) + 1, 0), {}};
+            return;
+        }
         mesh.reset();
         dropped = total;
         stop();
@@ -174,6 +182,7 @@ struct NavMesh::Impl {
         tiles.clear();
         for (; taken < job->total && waiting[std::size_t(taken)].x >= 0; ++taken) {
             TileData tile = std::move(waiting[std::size_t(taken)]);
+            if (maze) maze->first[std::size_t(taken) + 1] = maze->first[std::size_t(taken)];
             if (!tile.data) continue;
             const dtTileRef slot = mesh->encodePolyId(1, unsigned(taken), 0);
             if (tile.polygons > max_polys_per_tile ||
@@ -182,10 +191,27 @@ struct NavMesh::Impl {
                 continue;
             }
             tile.data.release();  // the mesh frees it now
+            index_cells(taken);
             polygons += tile.polygons;
             bytes += std::size_t(tile.size);
         }
         if (taken == job->total) finish();
+    }
+
+    // The cells each of tile t's polygons overlaps, from the bounds of its vertices.
+    void index_cells(int t) {
+        if (!maze) return;
+        const dtMeshTile* tile = static_cast<const dtNavMesh&>(*mesh).getTile(t);
+        for (int p = 0; p < tile->header->polyCount; ++p) {
+            const dtPoly& poly = tile->polys[p];
+            float x0 = INFINITY, z0 = INFINITY, x1 = -INFINITY, z1 = -INFINITY;
+            for (int k = 0; k < poly.vertCount; ++k) {
+                const float* v = &tile->verts[3 * poly.verts[k]];
+                x0 = std::min(x0, v[0]), z0 = std::min(z0, v[2]), x1 = std::max(x1, v[0]), z1 = std::max(z1, v[2]);
+            }
+            maze->spans.push_back(maze->tree.span(x0, z0, x1, z1));
+        }
+        maze->first[std::size_t(t) + 1] = std::uint32_t(maze->spans.size());
     }
 
     void finish() {
@@ -220,6 +246,7 @@ void NavMesh::bake(Geometry geometry, const Settings& settings) {
     m.bytes = 0;
     m.seconds = 0.0;
     m.ready = false;
+    m.maze.reset();
 
     auto job = std::make_shared<Job>();
     job->start = Clock::now();
@@ -297,6 +324,10 @@ const Settings& NavMesh::settings() const {
 
 const dtNavMesh* NavMesh::detour() const {
     return impl_->mesh.get();
+}
+
+const MazeIndex* NavMesh::maze() const {
+    return impl_->ready && impl_->maze ? &*impl_->maze : nullptr;
 }
 
 std::uint64_t NavMesh::generation() const {

@@ -16,6 +16,8 @@ class dtNavMesh;
 
 namespace vd::nav {
 
+struct MazeIndex;
+
 enum class BakeState { Idle, Baking, Ready };
 
 struct BakeProgress {
@@ -54,6 +56,9 @@ class NavMesh {
 
     // Null before the first bake. Main thread only.
     const dtNavMesh* detour() const;
+    // The maze's cells and the cells each polygon covers, once the bake is ready, when the geometry
+    // was a maze's grid whose passages make a tree; null otherwise. Main thread only.
+    const MazeIndex* maze() const;
     // Changes with every bake: holders of polygon references drop them when it does.
     std::uint64_t generation() const;
 

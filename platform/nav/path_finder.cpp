@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <glm/geometric.hpp>
 
+#include "platform/nav/cell_tree.h"
 #include "platform/nav/navmesh.h"
 
 namespace vd::nav {
@@ -41,6 +43,29 @@ struct PathFinder::Impl {
     glm::vec3 from{0.0f}, to{0.0f};
     Path sliced;
 
+    // The search by a maze's cells: the route of cells first, from the tree, then breadth first
+    // over the polygons that overlap it. Those are a chain but for a polygon or two where a side
+    // passage opens, so it reaches a few more polygons than the corridor holds, where Detour's A*
+    // over the whole mesh reaches most of what lies nearer than the target.
+    struct Portal {
+        glm::vec3 left, right;  // as seen going through it
+    };
+    const MazeIndex* maze = nullptr;
+    bool by_cells = false;      // the running search
+    bool cells_found = false;   // `sliced` came from it, and `portals` lead along its polygons
+    std::vector<int> route;
+    std::vector<std::uint32_t> on_route;  // per cell: == stamp when on this search's route
+    std::vector<std::uint32_t> reached;   // per polygon in the index's numbering: == stamp once reached
+    std::vector<dtPolyRef> came_from;     // per polygon reached
+    std::vector<std::uint32_t> came_by;   // per polygon reached: which link of came_from's
+    std::vector<dtPolyRef> frontier;
+    std::size_t head = 0;
+    std::uint32_t stamp = 0;
+    dtPolyRef start_ref = 0;
+    std::vector<Portal> portals;
+    std::vector<int> corner_portal;  // per corner from the funnel: the portal it lies on
+    std::vector<Portal> spliced_portals;
+
     explicit Impl(const NavMesh& m) : mesh(m) {}
     ~Impl() { dtFreeNavMeshQuery(query); }
 
@@ -69,6 +94,159 @@ struct PathFinder::Impl {
         for (int i = 0; i < n; ++i)
             out.emplace_back(corner_buffer[3 * i], corner_buffer[3 * i + 1], corner_buffer[3 * i + 2]);
         return out;
+    }
+
+    std::uint32_t index(dtPolyRef ref) const {
+        const dtNavMesh& nav = *mesh.detour();
+        return maze->first[nav.decodePolyIdTile(ref)] + nav.decodePolyIdPoly(ref);
+    }
+
+    bool on_the_route(const CellSpan& s) const {
+        for (int j = s.j0; j <= s.j1; ++j)
+            for (int i = s.i0; i <= s.i1; ++i)
+                if (on_route[std::size_t(j * maze->tree.columns() + i)] == stamp) return true;
+        return false;
+    }
+
+    // Starts the search by cells when the mesh has a maze's tree and both ends lie in its cells.
+    bool begin_cells(dtPolyRef start, dtPolyRef end) {
+        by_cells = cells_found = false;
+        maze = mesh.ready() ? mesh.maze() : nullptr;
+        if (!maze) return false;
+        const CellTree& tree = maze->tree;
+        if (!tree.route(tree.cell_at(from.x, from.z), tree.cell_at(to.x, to.z), route)) return false;
+        if (on_route.size() != std::size_t(tree.cells()) || reached.size() != maze->spans.size() || ++stamp == 0) {
+            on_route.assign(std::size_t(tree.cells()), 0);
+            reached.assign(maze->spans.size(), 0);
+            came_from.resize(maze->spans.size());
+            came_by.resize(maze->spans.size());
+            stamp = 1;
+        }
+        for (const int c : route) on_route[std::size_t(c)] = stamp;
+        start_ref = start;
+        end_ref = end;
+        reached[index(start)] = stamp;
+        frontier.assign(1, start);
+        head = 0;
+        by_cells = true;
+        return true;
+    }
+
+    // Up to `budget` polygons expanded; Complete once the end polygon is reached, Failed when the
+    // polygons along the route do not join (something stands in the way: the caller searches the
+    // whole mesh instead).
+    PathStatus step_cells(int budget, int& done) {
+        const dtNavMesh& nav = *mesh.detour();
+        done = 0;
+        bool found = start_ref == end_ref;
+        while (!found && head < frontier.size() && done < budget) {
+            const dtPolyRef ref = frontier[head++];
+            ++done;
+            const dtMeshTile* tile = nullptr;
+            const dtPoly* poly = nullptr;
+            nav.getTileAndPolyByRefUnsafe(ref, &tile, &poly);
+            const bool passable = (poly->flags & filter.getIncludeFlags()) && !(poly->flags & filter.getExcludeFlags());
+            if (ref != start_ref && !passable) continue;
+            for (unsigned l = poly->firstLink; l != DT_NULL_LINK; l = tile->links[l].next) {
+                const dtPolyRef next = tile->links[l].ref;
+                if (!next) continue;
+                const std::uint32_t k = index(next);
+                if (reached[k] == stamp || !on_the_route(maze->spans[k])) continue;
+                reached[k] = stamp;
+                came_from[k] = ref;
+                came_by[k] = l;
+                if (next == end_ref) {
+                    found = true;
+                    break;
+                }
+                frontier.push_back(next);
+            }
+        }
+        if (!found) return head < frontier.size() ? PathStatus::InProgress : PathStatus::Failed;
+        by_cells = false;
+        cells_found = true;
+        // The corridor, read back from the end, and the portal crossed into each of its polygons.
+        std::size_t count = 1;
+        for (dtPolyRef p = end_ref; p != start_ref; p = came_from[index(p)]) ++count;
+        sliced = {};
+        sliced.status = PathStatus::Complete;
+        sliced.end = to;
+        sliced.polygons.resize(count);
+        portals.resize(count - 1);
+        std::size_t at = count;
+        for (dtPolyRef p = end_ref;; p = came_from[index(p)]) {
+            sliced.polygons[--at] = p;
+            if (p == start_ref) break;
+            portals[at - 1] = portal(came_from[index(p)], came_by[index(p)]);
+        }
+        return PathStatus::Complete;
+    }
+
+    // The edge (or, across a tile's edge, the part of it) that link `l` of polygon `from` crosses.
+    Portal portal(dtPolyRef from_ref, unsigned l) const {
+        const dtMeshTile* tile = nullptr;
+        const dtPoly* poly = nullptr;
+        mesh.detour()->getTileAndPolyByRefUnsafe(from_ref, &tile, &poly);
+        const dtLink& link = tile->links[l];
+        const float* v0 = &tile->verts[3 * poly->verts[link.edge]];
+        const float* v1 = &tile->verts[3 * poly->verts[(link.edge + 1) % poly->vertCount]];
+        const glm::vec3 a(v0[0], v0[1], v0[2]), b(v1[0], v1[1], v1[2]);
+        if (link.side != 0xff && (link.bmin != 0 || link.bmax != 255))
+            return {a + (b - a) * (float(link.bmin) / 255.0f), a + (b - a) * (float(link.bmax) / 255.0f)};
+        return {a, b};
+    }
+
+    // The shortest way from `start` to `end` through the portals: the funnel, pulled tight
+    // (Mononen's "simple stupid funnel"). Each corner's portal goes to corner_portal (-1 for the ends).
+    void funnel(glm::vec3 start, glm::vec3 end, std::vector<glm::vec3>& out) {
+        // Twice the signed area of a, b, c seen from above, in the sense Detour's portals are wound.
+        const auto area = [](glm::vec3 a, glm::vec3 b, glm::vec3 c) {
+            return (c.x - a.x) * (b.z - a.z) - (b.x - a.x) * (c.z - a.z);
+        };
+        const auto same = [](glm::vec3 a, glm::vec3 b) { return glm::dot(b - a, b - a) < 1e-6f * 1e-6f; };
+        out.assign(1, start);
+        corner_portal.assign(1, -1);
+        // An apex at the end of the next portals too (a wall's end) is met again: one corner.
+        const auto corner = [&](glm::vec3 p, int at) {
+            if (same(out.back(), p)) {
+                corner_portal.back() = at;
+                return;
+            }
+            out.push_back(p);
+            corner_portal.push_back(at);
+        };
+        glm::vec3 apex = start, left = start, right = start;
+        int left_at = -1, right_at = -1;
+        const int n = int(portals.size());
+        for (int i = 0; i <= n; ++i) {
+            const glm::vec3 l = i < n ? portals[std::size_t(i)].left : end;
+            const glm::vec3 r = i < n ? portals[std::size_t(i)].right : end;
+            if (area(apex, right, r) <= 0.0f) {
+                if (same(apex, right) || area(apex, left, r) > 0.0f) {
+                    right = r;
+                    right_at = i;
+                } else {  // the right side crossed the left: the left end is a corner
+                    apex = right = left;
+                    right_at = left_at;
+                    corner(apex, left_at);
+                    i = left_at;
+                    continue;
+                }
+            }
+            if (area(apex, left, l) >= 0.0f) {
+                if (same(apex, left) || area(apex, right, l) < 0.0f) {
+                    left = l;
+                    left_at = i;
+                } else {
+                    apex = left = right;
+                    left_at = right_at;
+                    corner(apex, right_at);
+                    i = right_at;
+                    continue;
+                }
+            }
+        }
+        corner(end, -1);
     }
 
     // Turns a found corridor into a Path; a corridor that stops short ends at its point nearest `to`.
@@ -183,6 +361,48 @@ struct PathFinder::Impl {
         return true;
     }
 
+    PathStatus begin_detour(dtPolyRef start_ref);
+
+    // The portal between neighbours a and b, found among a's links.
+    Portal portal_between(dtPolyRef a, dtPolyRef b) const {
+        const dtMeshTile* tile = nullptr;
+        const dtPoly* poly = nullptr;
+        mesh.detour()->getTileAndPolyByRefUnsafe(a, &tile, &poly);
+        for (unsigned l = poly->firstLink; l != DT_NULL_LINK; l = tile->links[l].next)
+            if (tile->links[l].ref == b) return portal(a, l);
+        return {};  // not neighbours: unbend() only splices in the polygons a ray crossed in turn
+    }
+
+    // The corners of the corridor the search by cells found, through its portals; turns at a
+    // vertex with floor all round are straightened as for Detour's corridors, and the portals
+    // spliced with the polygons: those of the kept runs stay, the ray's are looked up.
+    void cell_corners(Path& path, glm::vec3 start) {
+        funnel(start, path.end, path.corners);
+        const int n = int(path.corners.size());
+        if (n < 3 || n > kMaxCorners) return;
+        for (int i = 0; i < n; ++i) {
+            const glm::vec3 c = path.corners[std::size_t(i)];
+            corner_buffer[std::size_t(3 * i)] = c.x, corner_buffer[std::size_t(3 * i + 1)] = c.y;
+            corner_buffer[std::size_t(3 * i + 2)] = c.z;
+            const int at = corner_portal[std::size_t(i)];
+            // As Detour's string pulling names them: the polygon a corner leads into, none at the end.
+            corner_refs[std::size_t(i)] = at >= 0 ? path.polygons[std::size_t(at + 1)] : i == 0 ? path.polygons[0] : 0;
+        }
+        if (!unbend(path, n)) return;
+        spliced_portals.clear();
+        std::size_t kept = 0;  // the first portal of the run kept next
+        for (auto s = splices.rbegin(); s != splices.rend(); ++s) {
+            spliced_portals.insert(spliced_portals.end(), portals.begin() + std::ptrdiff_t(kept),
+                                   portals.begin() + s->from);
+            for (int k = 0; k + 1 < s->count; ++k)
+                spliced_portals.push_back(portal_between(rays[std::size_t(s->ray + k)], rays[std::size_t(s->ray + k + 1)]));
+            kept = std::size_t(s->to - 1);
+        }
+        spliced_portals.insert(spliced_portals.end(), portals.begin() + std::ptrdiff_t(kept), portals.end());
+        portals.swap(spliced_portals);
+        funnel(start, path.end, path.corners);
+    }
+
     void add_corners(Path& path, glm::vec3 start) {
         if (path.polygons.empty()) return;
         int n = 0;
@@ -217,6 +437,13 @@ Path PathFinder::find_path(glm::vec3 from, glm::vec3 to) {
     const dtPolyRef start_ref = m.locate(from, start);
     const dtPolyRef end_ref = m.locate(to, end);
     if (!start_ref || !end_ref) return {};
+    m.from = start;
+    m.to = end;
+    if (m.begin_cells(start_ref, end_ref)) {
+        int done = 0;
+        if (m.step_cells(INT_MAX, done) == PathStatus::Complete) return result(WithCorners::Yes);
+    }
+    m.cells_found = false;
     int count = 0;
     const dtStatus status = m.query->findPath(start_ref, end_ref, &start.x, &end.x, &m.filter,
                                               m.polygons.data(), &count, kMaxPolygons);
@@ -242,8 +469,20 @@ PathStatus PathFinder::begin(std::uint32_t start_polygon, glm::vec3 from, glm::v
     }
     m.end_ref = m.locate(to, m.to);
     if (!start_ref || !m.end_ref) return PathStatus::Failed;
-    if (dtStatusFailed(m.query->initSlicedFindPath(start_ref, m.end_ref, &m.from.x, &m.to.x, &m.filter)))
+    m.searching = true;
+    m.sliced.status = PathStatus::InProgress;
+    if (m.begin_cells(start_ref, m.end_ref)) return PathStatus::InProgress;
+    return m.begin_detour(start_ref);
+}
+
+PathStatus PathFinder::Impl::begin_detour(dtPolyRef start_ref) {
+    Impl& m = *this;
+    m.by_cells = m.cells_found = false;
+    m.searching = false;
+    if (dtStatusFailed(m.query->initSlicedFindPath(start_ref, m.end_ref, &m.from.x, &m.to.x, &m.filter))) {
+        m.sliced = {};
         return PathStatus::Failed;
+    }
     m.searching = true;
     m.sliced.status = PathStatus::InProgress;
     return PathStatus::InProgress;
@@ -257,7 +496,18 @@ PathStatus PathFinder::step(int max_iterations, int* iterations_done) {
         m.sliced = {};
         return PathStatus::Failed;
     }
+    int spent = 0;
+    if (m.by_cells) {
+        const PathStatus status = m.step_cells(max_iterations, spent);
+        if (iterations_done) *iterations_done = spent;
+        if (status == PathStatus::Complete) m.searching = false;
+        if (status != PathStatus::Failed) return status;
+        if (m.begin_detour(m.start_ref) == PathStatus::Failed) return PathStatus::Failed;
+        max_iterations -= spent;
+        if (max_iterations <= 0) return PathStatus::InProgress;
+    }
     dtStatus status = m.query->updateSlicedFindPath(max_iterations, iterations_done);
+    if (iterations_done) *iterations_done += spent;
     if (dtStatusInProgress(status)) return PathStatus::InProgress;
     int count = 0;
     if (dtStatusSucceed(status))
@@ -269,7 +519,13 @@ PathStatus PathFinder::step(int max_iterations, int* iterations_done) {
 
 Path PathFinder::result(WithCorners corners) {
     Impl& m = *impl_;
-    if (corners == WithCorners::Yes && m.sync()) m.add_corners(m.sliced, m.from);
+    if (corners == WithCorners::Yes && m.sync()) {
+        if (m.cells_found)
+            m.cell_corners(m.sliced, m.from);
+        else
+            m.add_corners(m.sliced, m.from);
+    }
+    m.cells_found = false;
     return std::move(m.sliced);
 }
 
