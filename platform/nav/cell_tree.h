@@ -15,9 +15,12 @@ namespace vd::nav {
 
 struct CellGrid;
 
-// Cells [i0, i1] x [j0, j1], grid columns along x and rows along z.
+// The cells [i0, i1] x [j0, j1] a polygon overlaps, grid columns along x and rows along z.
 struct CellSpan {
     std::int16_t i0 = 0, j0 = 0, i1 = -1, j1 = -1;
+    // Made by Recast (around something the grid does not describe): its outline follows no cell,
+    // so it is on a route when any of its cells is, not only when all are.
+    bool loose = false;
 };
 
 class CellTree {
@@ -50,6 +53,7 @@ struct MazeIndex {
     // Tile t's polygons (by their index in the tile) have spans[first[t] + index].
     std::vector<std::uint32_t> first;
     std::vector<CellSpan> spans;
+    std::vector<std::uint8_t> recast_tiles;  // by tile index: built by Recast, not from the grid
 };
 
 }  // namespace vd::nav

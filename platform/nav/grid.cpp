@@ -399,6 +399,15 @@ TileData build_grid_tile(const PreparedGeometry& prepared, const Settings& s, in
     const auto z_joined = [&](int i, int j) {
         return j + 1 < g.rows && !g.z_wall(i, j + 1) && along_z(i, j) && along_z(i, j + 1);
     };
+    // A cell's rectangle takes in the erosion band before each open side, and the corner where two
+    // open sides meet (free: diagonal to the wall's end), so that a passage is the wall's band
+    // alone. Four pieces then never meet at a point with floor all round, where a corridor of
+    // pieces could pass on either side of it and string pulling would turn there for nothing.
+    const auto open_west = [&](int i, int j) { return i > 0 && !g.x_wall(i, j); };
+    const auto open_east = [&](int i, int j) { return i + 1 < g.columns && !g.x_wall(i + 1, j); };
+    const auto open_south = [&](int i, int j) { return j > 0 && !g.z_wall(i, j); };
+    const auto open_north = [&](int i, int j) { return j + 1 < g.rows && !g.z_wall(i, j + 1); };
+    const auto band = [&](bool open) { return open ? erosion : 0.0f; };
     // Cells from one outside the tile on each side: what they reach beyond it is cut off anyway.
     const int i_lo = std::max(0, int(std::floor((tile.x0 - g.origin.x) / g.cell)) - 1);
     const int i_hi = std::min(g.columns - 1, int(std::floor((tile.x1 - g.origin.x) / g.cell)) + 1);
@@ -412,20 +421,28 @@ TileData build_grid_tile(const PreparedGeometry& prepared, const Settings& s, in
             if (along_x(i, j) && (i == i_lo || !x_joined(i - 1, j))) {
                 int end = i;
                 while (end < i_hi && x_joined(end, j)) ++end;
-                add({x0, z0, x_free(end).second, z1});
+                add({x0 - band(open_west(i, j)), z0, x_free(end).second + band(open_east(end, j)), z1});
             } else if (along_z(i, j) && (j == j_lo || !z_joined(i, j - 1))) {
                 int end = j;
                 while (end < j_hi && z_joined(i, end)) ++end;
-                add({x0, z0, x1, z_free(end).second});
+                add({x0, z0 - band(open_south(i, j)), x1, z_free(end).second + band(open_north(i, end))});
             } else if (!along_x(i, j) && !along_z(i, j)) {
-                add({x0, z0, x1, z1});
+                add({x0 - band(open_west(i, j)), z0 - band(open_south(i, j)), x1 + band(open_east(i, j)),
+                     z1 + band(open_north(i, j))});
             }
             // The passages to the next cells, unless a straight corridor's rectangle holds them.
-            if (i + 1 < g.columns && !g.x_wall(i + 1, j) && !x_joined(i, j))
-                add({x1, z0, x_free(i + 1).first, z1});
-            if (j + 1 < g.rows && !g.z_wall(i, j + 1) && !z_joined(i, j)) add({x0, z1, x1, z_free(j + 1).first});
+            if (open_east(i, j) && !x_joined(i, j)) add({x1 + erosion, z0, x_free(i + 1).first - erosion, z1});
+            if (open_north(i, j) && !z_joined(i, j)) add({x0, z1 + erosion, x1, z_free(j + 1).first - erosion});
         }
     }
+    // Whether the piece of crossing (ci, cj) at (a, b) lies in a cell's rectangle: a corner piece
+    // of a cell open on both of the sides that meet there.
+    const auto in_a_cell = [&](int ci, int cj, int a, int b) {
+        if (a == 1 || b == 1) return false;
+        const int i = a == 0 ? ci - 1 : ci, j = b == 0 ? cj - 1 : cj;
+        if (i < 0 || j < 0 || i >= g.columns || j >= g.rows) return false;
+        return (a == 0 ? open_east(i, j) : open_west(i, j)) && (b == 0 ? open_north(i, j) : open_south(i, j));
+    };
 
     // Where grid lines cross, Recast leaves free the voxels diagonal to a wall's end (its erosion
     // takes only the four neighbours of a wall voxel), and all of the crossing where no wall meets
@@ -449,7 +466,8 @@ TileData build_grid_tile(const PreparedGeometry& prepared, const Settings& s, in
                 for (int a = 0; a < 3; ++a) {
                     const Rect r{std::max(xs[a], tile.x0), std::max(zs[b], tile.z0), std::min(xs[a + 1], tile.x1),
                                  std::min(zs[b + 1], tile.z1)};
-                    if (r.x1 - r.x0 > kEps && r.z1 - r.z0 > kEps && voxel_free(r.x0, r.z0)) rects.push_back(r);
+                    if (r.x1 - r.x0 > kEps && r.z1 - r.z0 > kEps && voxel_free(r.x0, r.z0) && !in_a_cell(i, j, a, b))
+                        rects.push_back(r);
                 }
         }
     }

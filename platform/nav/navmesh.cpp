@@ -161,7 +161,9 @@ struct NavMesh::Impl {
         params.maxPolys = max_polys_per_tile;
         mesh.reset(dtAllocNavMesh());
         if (total > 0 && poly_bits > 0 && mesh && dtStatusSucceed(mesh->init(&params))) {
-            if (job->tree) maze = MazeIndex{*job->tree, std::vector<std::uint32_t>(std::size_t(total) + 1, 0), {}};
+            if (job->tree)
+                maze = MazeIndex{*job->tree, std::vector<std::uint32_t>(std::size_t(total) + 1, 0), {},
+                                 job->prepared.recast_tiles};
             return;
         }
         mesh.reset();
@@ -202,6 +204,7 @@ struct NavMesh::Impl {
     void index_cells(int t) {
         if (!maze) return;
         const dtMeshTile* tile = static_cast<const dtNavMesh&>(*mesh).getTile(t);
+        const bool recast = t < int(maze->recast_tiles.size()) && maze->recast_tiles[std::size_t(t)] != 0;
         for (int p = 0; p < tile->header->polyCount; ++p) {
             const dtPoly& poly = tile->polys[p];
             float x0 = INFINITY, z0 = INFINITY, x1 = -INFINITY, z1 = -INFINITY;
@@ -209,7 +212,9 @@ struct NavMesh::Impl {
                 const float* v = &tile->verts[3 * poly.verts[k]];
                 x0 = std::min(x0, v[0]), z0 = std::min(z0, v[2]), x1 = std::max(x1, v[0]), z1 = std::max(z1, v[2]);
             }
-            maze->spans.push_back(maze->tree.span(x0, z0, x1, z1));
+            CellSpan span = maze->tree.span(x0, z0, x1, z1);
+            span.loose = recast;
+            maze->spans.push_back(span);
         }
         maze->first[std::size_t(t) + 1] = std::uint32_t(maze->spans.size());
     }

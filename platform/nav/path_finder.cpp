@@ -101,11 +101,13 @@ struct PathFinder::Impl {
         return maze->first[nav.decodePolyIdTile(ref)] + nav.decodePolyIdPoly(ref);
     }
 
+    // Every cell of a polygon from the grid must be on the route (a passage to a side turning is
+    // not), any one of a polygon from Recast.
     bool on_the_route(const CellSpan& s) const {
         for (int j = s.j0; j <= s.j1; ++j)
             for (int i = s.i0; i <= s.i1; ++i)
-                if (on_route[std::size_t(j * maze->tree.columns() + i)] == stamp) return true;
-        return false;
+                if ((on_route[std::size_t(j * maze->tree.columns() + i)] == stamp) == s.loose) return s.loose;
+        return !s.loose;
     }
 
     // Starts the search by cells when the mesh has a maze's tree and both ends lie in its cells.
@@ -151,7 +153,7 @@ struct PathFinder::Impl {
                 const dtPolyRef next = tile->links[l].ref;
                 if (!next) continue;
                 const std::uint32_t k = index(next);
-                if (reached[k] == stamp || !on_the_route(maze->spans[k])) continue;
+                if (reached[k] == stamp || (next != end_ref && !on_the_route(maze->spans[k]))) continue;
                 reached[k] = stamp;
                 came_from[k] = ref;
                 came_by[k] = l;
