@@ -63,8 +63,6 @@ struct PathFinder::Impl {
     std::uint32_t stamp = 0;
     dtPolyRef start_ref = 0;
     std::vector<Portal> portals;
-    std::vector<int> corner_portal;  // per corner from the funnel: the portal it lies on
-    std::vector<Portal> spliced_portals;
 
     explicit Impl(const NavMesh& m) : mesh(m) {}
     ~Impl() { dtFreeNavMeshQuery(query); }
@@ -199,7 +197,8 @@ struct PathFinder::Impl {
     }
 
     // The shortest way from `start` to `end` through the portals: the funnel, pulled tight
-    // (Mononen's "simple stupid funnel"). Each corner's portal goes to corner_portal (-1 for the ends).
+    // (Mononen's "simple stupid funnel"), ~10 ns a portal against ~0.2 µs a polygon for Detour's
+    // string pulling, which looks up each portal again.
     void funnel(glm::vec3 start, glm::vec3 end, std::vector<glm::vec3>& out) {
         // Twice the signed area of a, b, c seen from above, in the sense Detour's portals are wound.
         const auto area = [](glm::vec3 a, glm::vec3 b, glm::vec3 c) {
@@ -207,15 +206,9 @@ struct PathFinder::Impl {
         };
         const auto same = [](glm::vec3 a, glm::vec3 b) { return glm::dot(b - a, b - a) < 1e-6f * 1e-6f; };
         out.assign(1, start);
-        corner_portal.assign(1, -1);
         // An apex at the end of the next portals too (a wall's end) is met again: one corner.
-        const auto corner = [&](glm::vec3 p, int at) {
-            if (same(out.back(), p)) {
-                corner_portal.back() = at;
-                return;
-            }
-            out.push_back(p);
-            corner_portal.push_back(at);
+        const auto corner = [&](glm::vec3 p) {
+            if (!same(out.back(), p)) out.push_back(p);
         };
         glm::vec3 apex = start, left = start, right = start;
         int left_at = -1, right_at = -1;
@@ -230,7 +223,7 @@ struct PathFinder::Impl {
                 } else {  // the right side crossed the left: the left end is a corner
                     apex = right = left;
                     right_at = left_at;
-                    corner(apex, left_at);
+                    corner(apex);
                     i = left_at;
                     continue;
                 }
@@ -242,13 +235,13 @@ struct PathFinder::Impl {
                 } else {
                     apex = left = right;
                     left_at = right_at;
-                    corner(apex, right_at);
+                    corner(apex);
                     i = right_at;
                     continue;
                 }
             }
         }
-        corner(end, -1);
+        corner(end);
     }
 
     // Turns a found corridor into a Path; a corridor that stops short ends at its point nearest `to`.
@@ -364,46 +357,6 @@ struct PathFinder::Impl {
     }
 
     PathStatus begin_detour(dtPolyRef start_ref);
-
-    // The portal between neighbours a and b, found among a's links.
-    Portal portal_between(dtPolyRef a, dtPolyRef b) const {
-        const dtMeshTile* tile = nullptr;
-        const dtPoly* poly = nullptr;
-        mesh.detour()->getTileAndPolyByRefUnsafe(a, &tile, &poly);
-        for (unsigned l = poly->firstLink; l != DT_NULL_LINK; l = tile->links[l].next)
-            if (tile->links[l].ref == b) return portal(a, l);
-        return {};  // not neighbours: unbend() only splices in the polygons a ray crossed in turn
-    }
-
-    // The corners of the corridor the search by cells found, through its portals; turns at a
-    // vertex with floor all round are straightened as for Detour's corridors, and the portals
-    // spliced with the polygons: those of the kept runs stay, the ray's are looked up.
-    void cell_corners(Path& path, glm::vec3 start) {
-        funnel(start, path.end, path.corners);
-        const int n = int(path.corners.size());
-        if (n < 3 || n > kMaxCorners) return;
-        for (int i = 0; i < n; ++i) {
-            const glm::vec3 c = path.corners[std::size_t(i)];
-            corner_buffer[std::size_t(3 * i)] = c.x, corner_buffer[std::size_t(3 * i + 1)] = c.y;
-            corner_buffer[std::size_t(3 * i + 2)] = c.z;
-            const int at = corner_portal[std::size_t(i)];
-            // As Detour's string pulling names them: the polygon a corner leads into, none at the end.
-            corner_refs[std::size_t(i)] = at >= 0 ? path.polygons[std::size_t(at + 1)] : i == 0 ? path.polygons[0] : 0;
-        }
-        if (!unbend(path, n)) return;
-        spliced_portals.clear();
-        std::size_t kept = 0;  // the first portal of the run kept next
-        for (auto s = splices.rbegin(); s != splices.rend(); ++s) {
-            spliced_portals.insert(spliced_portals.end(), portals.begin() + std::ptrdiff_t(kept),
-                                   portals.begin() + s->from);
-            for (int k = 0; k + 1 < s->count; ++k)
-                spliced_portals.push_back(portal_between(rays[std::size_t(s->ray + k)], rays[std::size_t(s->ray + k + 1)]));
-            kept = std::size_t(s->to - 1);
-        }
-        spliced_portals.insert(spliced_portals.end(), portals.begin() + std::ptrdiff_t(kept), portals.end());
-        portals.swap(spliced_portals);
-        funnel(start, path.end, path.corners);
-    }
 
     void add_corners(Path& path, glm::vec3 start) {
         if (path.polygons.empty()) return;
@@ -523,7 +476,7 @@ Path PathFinder::result(WithCorners corners) {
     Impl& m = *impl_;
     if (corners == WithCorners::Yes && m.sync()) {
         if (m.cells_found)
-            m.cell_corners(m.sliced, m.from);
+            m.funnel(m.from, m.sliced.end, m.sliced.corners);
         else
             m.add_corners(m.sliced, m.from);
     }
