@@ -52,7 +52,7 @@ struct PathFinder::Impl {
     };
     const MazeIndex* maze = nullptr;
     bool by_cells = false;      // the running search
-    bool cells_found = false;   // `sliced` came from it, and `portals` lead along its polygons
+    bool cells_found = false;   // `sliced` came from it, and came_from and came_by lead along it
     std::vector<int> route;
     std::vector<std::uint32_t> on_route;  // per cell: == stamp when on this search's route
     std::vector<std::uint32_t> reached;   // per polygon in the index's numbering: == stamp once reached
@@ -165,21 +165,29 @@ struct PathFinder::Impl {
         if (!found) return head < frontier.size() ? PathStatus::InProgress : PathStatus::Failed;
         by_cells = false;
         cells_found = true;
-        // The corridor, read back from the end, and the portal crossed into each of its polygons.
+        // The corridor, read back from the end.
         std::size_t count = 1;
         for (dtPolyRef p = end_ref; p != start_ref; p = came_from[index(p)]) ++count;
         sliced = {};
         sliced.status = PathStatus::Complete;
         sliced.end = to;
         sliced.polygons.resize(count);
-        portals.resize(count - 1);
         std::size_t at = count;
         for (dtPolyRef p = end_ref;; p = came_from[index(p)]) {
             sliced.polygons[--at] = p;
             if (p == start_ref) break;
-            portals[at - 1] = portal(came_from[index(p)], came_by[index(p)]);
         }
         return PathStatus::Complete;
+    }
+
+    // The corners of the corridor just found by cells, through the portals it was found by.
+    void cell_corners(Path& path, glm::vec3 start) {
+        portals.resize(path.polygons.size() - 1);
+        for (std::size_t i = 1; i < path.polygons.size(); ++i) {
+            const std::uint32_t k = index(path.polygons[i]);
+            portals[i - 1] = portal(came_from[k], came_by[k]);
+        }
+        funnel(start, path.end, path.corners);
     }
 
     // The edge (or, across a tile's edge, the part of it) that link `l` of polygon `from` crosses.
@@ -476,7 +484,7 @@ Path PathFinder::result(WithCorners corners) {
     Impl& m = *impl_;
     if (corners == WithCorners::Yes && m.sync()) {
         if (m.cells_found)
-            m.funnel(m.from, m.sliced.end, m.sliced.corners);
+            m.cell_corners(m.sliced, m.from);
         else
             m.add_corners(m.sliced, m.from);
     }

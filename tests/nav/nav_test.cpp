@@ -379,5 +379,41 @@ TEST(NavPaths, paths_should_stay_in_the_corridors_and_follow_the_cells_route) {
     }
 }
 
+
+// The cells' route runs through a corridor that a box fills from wall to wall: the search along
+// the route finds no way, and the search of the whole mesh answers instead, whole or sliced.
+TEST(NavPaths, a_blocked_corridor_should_give_the_partial_path_of_the_whole_mesh) {
+    testing::MazeWorld w = testing::make_maze_world(20, 20, 7);
+    const std::vector<int> d = testing::cell_distances(w, 5, 5);
+    const auto it = std::find(d.begin(), d.end(), 4);
+    ASSERT_NE(it, d.end());
+    const glm::vec3 from = cell_center(5, 5);
+    const glm::vec3 to = cell_center(int(it - d.begin()) / w.height, int(it - d.begin()) % w.height);
+    NavMesh mesh;
+    mesh.bake(w.geometry);
+    mesh.wait();
+    PathFinder finder(mesh);
+    const Path open = finder.find_path(from, to);
+    ASSERT_EQ(open.status, PathStatus::Complete);
+    // A 10 x 10 block on the route's first turn fills the corridor there from wall to wall.
+    ASSERT_GE(open.corners.size(), 3u);
+    const glm::vec3 turn = open.corners[1];
+    const glm::vec3 block{std::round((turn.x + 2.5f) / 10.0f) * 10.0f - 2.5f, 1.2f,
+                          std::round((turn.z + 2.5f) / 10.0f) * 10.0f - 2.5f};
+    w.geometry.boxes.push_back({block, {5.0f, 1.2f, 5.0f}});
+    mesh.bake(w.geometry);
+    mesh.wait();
+
+    const Path whole = finder.find_path(from, to);
+    EXPECT_EQ(whole.status, PathStatus::Partial);
+    ASSERT_FALSE(whole.corners.empty());
+    EXPECT_GT(flat_distance(whole.corners.back(), to), 5.0f);
+    ASSERT_EQ(finder.begin(from, to), PathStatus::InProgress);
+    PathStatus status = PathStatus::InProgress;
+    for (int call = 0; call < 1000 && status == PathStatus::InProgress; ++call) status = finder.step(64);
+    EXPECT_EQ(status, PathStatus::Partial);
+    EXPECT_EQ(finder.result().polygons, whole.polygons);
+}
+
 }  // namespace
 }  // namespace vd::nav
