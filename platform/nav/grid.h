@@ -4,12 +4,14 @@
 // find_grid() recognises the layout in the bake's boxes: one floor, and walls that are thin
 // axis-aligned boxes exactly one grid cell long, standing on the floor and lying on the grid's
 // lines, with the grid's border closed (and an agent radius of one voxel, whose erosion the tiles
-// reproduce). Each cell's walkable square, the passages through its open sides and the free
+// reproduce). Each cell's walkable rectangle, the passages through its open sides and the free
 // voxels where grid lines cross then become Detour polygons straight away (build_grid_tile): the
-// 100 x 100 maze in 35 ms on two threads against 231 ms through Recast. The free area is Recast's
+// 100 x 100 maze in 14 ms on two threads against 231 ms through Recast. The free area is Recast's
 // own, voxel for voxel: its rasterisation, and its erosion, which leaves the voxels diagonal to a
 // wall's end walkable. Recast's contours then cut some corners by up to 0.7 voxels more, which
-// these polygons do not: routes come out 2% shorter on the test maze and 1.7% longer on the game's.
+// these polygons do not. A cell's rectangle reaches to the wall's band on each open side, corners
+// included, so no four pieces meet where there is floor all round: a corridor of pieces then
+// cannot pass such a point on the wrong side, and its corners need no straightening.
 //
 // The pieces follow the grid, not the tiles (the tiles are whole cells wide with their edges on
 // wall lines), so pieces across a tile's edge meet one to one. Boxes standing in a cell that are

@@ -1,9 +1,13 @@
 #pragma once
 // Path queries on a NavMesh, from the thread that owns it (the main thread).
 //
-// A PathFinder holds about 2.5 MB of search nodes (65,535 of them: with 2,048, 80-87% of the queries
-// across the maze came back partial), so keep one or two, not one per caller. It runs one search at a
-// time: find_path() abandons an unfinished sliced search.
+// On a mesh baked from a maze whose passages make a tree (NavMesh::maze()), a search takes the
+// cells' route from the tree, searches only the polygons on it, breadth first, and pulls the
+// corners through the portals it crossed: 0.11 ms median across the game's maze against 1.2 ms for
+// Detour's A* over the whole mesh. Elsewhere, and where something stands in the route's way, it is
+// Detour's A*, whose 2.5 MB of search nodes (65,535 of them: with 2,048, 80-87% of the queries
+// across the maze came back partial) every PathFinder holds, so keep one or two, not one per
+// caller. It runs one search at a time: find_path() abandons an unfinished sliced search.
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <memory>
@@ -20,8 +24,9 @@ enum class WithCorners { No, Yes };
 class PathFinder {
   public:
     static constexpr int kMaxNodes = 65535;    // Detour's largest node pool
-    // Corridor length cap: the longest route in the game's 100 x 100 maze (28,500 units) crosses
-    // 9,213 of the grid mesh's polygons.
+    // Corridor length cap for Detour's searches and the agents' corridors: the longest route in the
+    // game's 100 x 100 maze (28,500 units) crosses about 8,000 of the grid mesh's polygons. A search
+    // by cells has none.
     static constexpr int kMaxPolygons = 16384;
     static constexpr int kMaxCorners = 4096;
 
@@ -32,15 +37,15 @@ class PathFinder {
 
     // The closest point on the mesh within the mesh's search extents of `point`.
     std::optional<glm::vec3> nearest(glm::vec3 point);
-    // The whole search at once: between random cells of the maze about 1.5 ms median, 3.5 ms p99,
-    // up to 8 ms worst; use the sliced search where a frame must not stall. Turns the search made at
-    // a vertex with floor all round it are straightened (~20% of the cost).
+    // The whole search at once: between random cells of the game's maze 0.11 ms median, 0.4 ms p99,
+    // under 1 ms worst by cells; Detour's A* takes ten times that, so use the sliced search where a
+    // frame must not stall. Detour's turns at a vertex with floor all round it are straightened.
     Path find_path(glm::vec3 from, glm::vec3 to);
 
-    // The same search spread over calls: begin(), then step() with an iteration budget (one node
-    // expanded each) until it stops returning InProgress, then result(). Corners cost ~0.2 µs a
-    // polygon of string pulling (~0.5 ms across the maze): a caller that walks the corridor itself
-    // skips them.
+    // The same search spread over calls: begin(), then step() with an iteration budget (one polygon
+    // or node expanded each, ~30 ns by cells) until it stops returning InProgress, then result().
+    // Corners cost ~10 ns a polygon by cells, ~0.2 µs for Detour's string pulling: a caller that
+    // walks the corridor itself skips them.
     PathStatus begin(glm::vec3 from, glm::vec3 to);
     // As above with the start polygon already known (an agent's corridor); 0 looks it up.
     PathStatus begin(std::uint32_t start_polygon, glm::vec3 from, glm::vec3 to);
