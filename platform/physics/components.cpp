@@ -63,6 +63,15 @@ void PhysicsSystem::clear() {
     // and let go of them without touching the new world.
     ++epoch_;
     impl_ = std::make_unique<Impl>();
+    // The next world is made when it is first needed: Bullet's collision configuration alone
+    // fills 4.4 MB of pools (a millisecond of page faults), and a world made here would go
+    // unused at a process's start, before its first scene, and at its end.
+    world_.reset();
+    stats_ = {};
+}
+
+World& PhysicsSystem::world() {
+    if (world_) return *world_;
     WorldDef def;
     // A held item and its holder, or a rider and the aircraft, must not push each other.
     def.filter = [this](BodyId a, BodyId b) {
@@ -74,7 +83,7 @@ void PhysicsSystem::clear() {
         return true;
     };
     world_ = std::make_unique<World>(def);
-    stats_ = {};
+    return *world_;
 }
 
 void PhysicsSystem::refresh(Object object) {
@@ -120,7 +129,7 @@ void PhysicsSystem::rebuild(Object object) {
         def.position = pose.position;
         def.rotation = pose.rotation;
         def.user = encode(object.id());
-        c->body_ = world_->create(def);
+        c->body_ = world().create(def);
         c->epoch_ = epoch_;
     }
 }
@@ -149,7 +158,7 @@ void PhysicsSystem::build(RigidBody& r, Collider* collider) {
     def.restitution = r.bounciness;
     def.linear_damping = std::clamp(r.drag, 0.0f, 1.0f);
     def.user = encode(o.id());
-    r.body_ = world_->create(def);
+    r.body_ = world().create(def);
     r.epoch_ = epoch_;
     if (r.kinematic_) impl_->kinematic.push_back(&r);
 }
@@ -157,8 +166,8 @@ void PhysicsSystem::build(RigidBody& r, Collider* collider) {
 void PhysicsSystem::drop(RigidBody& r) {
     std::erase(impl_->kinematic, &r);
     if (r.epoch_ == epoch_ && r.body_) {
-        r.pending_velocity_ = world_->velocity(r.body_);
-        world_->destroy(r.body_);
+        r.pending_velocity_ = world().velocity(r.body_);
+        world().destroy(r.body_);
     }
     r.body_ = {};
 }
@@ -180,9 +189,9 @@ void PhysicsSystem::drop(Collider& c) {
                 }
             impl_->set_of.erase(it);
             impl_->sets.erase(set.index);
-            world_->destroy(set);
+            world().destroy(set);
         } else if (c.body_ && !c.object().get<RigidBody>()) {
-            world_->destroy(c.body_);
+            world().destroy(c.body_);
         }
     }
     c.body_ = {};
@@ -213,7 +222,7 @@ void PhysicsSystem::build_pending() {
                 def.position = pose.position;
                 def.rotation = pose.rotation;
                 def.user = encode(c->object().id());
-                c->body_ = world_->create(def);
+                c->body_ = world().create(def);
             }
             continue;
         }
@@ -226,7 +235,7 @@ void PhysicsSystem::build_pending() {
         WallsDef def;
         def.walls = walls;
         def.half_extents = half;
-        const BodyId set = world_->create_walls(def);
+        const BodyId set = world().create_walls(def);
         for (Collider* c : group) {
             c->body_ = set;
             impl_->set_of[c] = set;
@@ -241,31 +250,31 @@ void PhysicsSystem::step(float) {
     // an agent walks the ghost. A velocity set on one (the aircraft's engine) carries its object,
     // and with it what rides it, before any body follows; a body left to move by itself would
     // wander off its object, and write that back.
-    const float dt = world_->time_step();
+    const float dt = world().time_step();
     for (RigidBody* r : impl_->kinematic) {
-        const Vec3 v = world_->velocity(r->body_);
+        const Vec3 v = world().velocity(r->body_);
         const Object o = r->object();
         if (v != Vec3(0)) vd::world().place(o.id(), o.position() + v * dt, o.rotation());
     }
     for (RigidBody* r : impl_->kinematic) {
         const Object o = r->object();
         const Vec3 target = o.position() + o.rotation() * r->center_;
-        const Pose now = world_->transform(r->body_);
+        const Pose now = world().transform(r->body_);
         if (glm::distance(now.position, target) > 1e-4f || std::abs(glm::dot(now.rotation, o.rotation())) < 0.999999f)
-            world_->move_to(r->body_, target, o.rotation());
+            world().move_to(r->body_, target, o.rotation());
     }
-    world_->step();
-    for (const Move& m : world_->moves()) {
+    world().step();
+    for (const Move& m : world().moves()) {
         const ObjectId id = decode(m.user);
         auto* n = vd::world().node(id);
-        if (!n || world_->type(m.body) != Type::Dynamic) continue;
+        if (!n || world().type(m.body) != Type::Dynamic) continue;
         Object o(id);
         RigidBody* r = o.get<RigidBody>();
         const Vec3 center = r ? r->center_ : Vec3(0);
         vd::world().place(id, m.pose.position - m.pose.rotation * center, m.pose.rotation);
     }
     // Copied: a handler may change the world, which is allowed now that the step is over.
-    std::vector<Contact> begins(world_->contact_begins().begin(), world_->contact_begins().end());
+    std::vector<Contact> begins(world().contact_begins().begin(), world().contact_begins().end());
     for (const Contact& c : begins) {
         const Object a(decode(c.user_a)), b(decode(c.user_b));
         auto deliver = [](Object self, Object other) {
@@ -277,12 +286,12 @@ void PhysicsSystem::step(float) {
         deliver(a, b);
         deliver(b, a);
     }
-    stats_ = world_->stats();
+    stats_ = world().stats();
 }
 
 void PhysicsSystem::retype(RigidBody& r) {
     std::erase(impl_->kinematic, &r);
-    if (r.epoch_ != epoch_ || !r.body_ || !world_->set_type(r.body_, r.kinematic_ ? Type::Kinematic : Type::Dynamic)) {
+    if (r.epoch_ != epoch_ || !r.body_ || !world().set_type(r.body_, r.kinematic_ ? Type::Kinematic : Type::Dynamic)) {
         refresh(r.object());  // no body yet: it is built of the new kind
         return;
     }
@@ -294,7 +303,7 @@ void PhysicsSystem::moved(Object object) {
     if (!n) return;
     for (const auto& c : n->components) {
         if (auto* r = dynamic_cast<RigidBody*>(c.get()); r && r->body_ && r->epoch_ == epoch_) {
-            world_->set_transform(r->body_, object.position() + object.rotation() * r->center_, object.rotation());
+            world().set_transform(r->body_, object.position() + object.rotation() * r->center_, object.rotation());
             return;
         }
     }
@@ -307,7 +316,7 @@ void PhysicsSystem::moved(Object object) {
         }
         if (col->body_) {
             const Pose pose = shape_pose(object, col->center);
-            world_->set_transform(col->body_, pose.position, pose.rotation);
+            world().set_transform(col->body_, pose.position, pose.rotation);
         }
     }
 }

@@ -130,7 +130,8 @@ public:
     void step(float dt) override;
     void clear() override;
 
-    World& world() { return *world_; }
+    // The scene's world, made on first use.
+    World& world();
     const Stats& last_stats() const { return stats_; }
     std::uint32_t epoch() const { return epoch_; }
     // Static boxes wait for the next step to be built into wall sets; this builds them now
