@@ -89,10 +89,21 @@ struct Dispatcher : btCollisionDispatcher {
     const World::Impl* impl = nullptr;
 };
 
+// Bullet's pools hold 4,096 contact manifolds and as many collision algorithms by default, 4.4 MB
+// written through when the world is made (a millisecond of page faults). Play needs about 10 and
+// 17 at most, the physics benchmark's busiest world 25 and 43; past its pool Bullet takes them
+// from the heap.
+inline btDefaultCollisionConstructionInfo collision_pools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
 struct World::Impl {
     WorldDef def;
     PairFilter pair_filter;
-    btDefaultCollisionConfiguration configuration;
+    btDefaultCollisionConfiguration configuration{collision_pools()};
     Dispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
