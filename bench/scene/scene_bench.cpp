@@ -4,15 +4,29 @@
 //                               carved, 10,201 walls cloned, the player's start-up, the walls'
 //                               physics built; the navigation bake only starts (background)
 //   NavBake/<threads>           the bake of that scene to the last tile (0: every core)
-//   Frame                       one frame with the ghost chasing the player, median and p99
-//                               over 3,000 frames (counters, µs)
+//   Frame                       one frame with the ghost chasing the player, median, p99 and
+//                               worst over 3,000 frames (counters, µs); preempted counts the
+//                               frames in which the process lost its core to another (a whole
+//                               scheduler tick, 4 ms here). With VD_TIMES=1 each frame goes to
+//                               the standard error as "T index µs page-faults preemptions"
 //   GameLogic                   the frame steps alone (no physics, navigation or rendering)
+//   ProcessToFirstFrame         `vardenhal --headless --scene SampleScene --frames 1` started 15
+//                               times: to the log line that ends its first frame (first_frame_ms)
+//                               and to its exit (exit_ms), medians, real clock
 //   resident memory of the process after the load (counter rss_mb, MiB)
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <string>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -43,6 +57,18 @@ double rss_mb() {
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The main thread's page faults and involuntary context switches so far: a frame's trace line
+// tells a frame that touched new memory, or lost its core to another process, from one that
+// only computed.
+struct Usage {
+    long faults = 0, switches = 0;
+};
+Usage usage() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return {u.ru_minflt + u.ru_majflt, u.ru_nivcsw};
 }
 
 void open_scene() {
@@ -87,21 +113,31 @@ void chase_setup() {
 
 void BM_Frame(benchmark::State& state) {
     chase_setup();
+    const bool print_times = std::getenv("VD_TIMES") != nullptr;
     std::vector<double> us;
+    int preempted = 0;
     for (auto _ : state) {
         us.clear();
+        preempted = 0;
         for (int i = 0; i < 3000; ++i) {
             // Keep the run alive: a catch would load another scene.
             if (i % 600 == 0) vd::world().find("Ghost_01").set_position({497.5f, 0.25f, 567.5f});
+            const Usage before = usage();
             const auto t = Clock::now();
             vd::run_frame();
             us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
+            const Usage after = usage();
+            if (after.switches != before.switches) ++preempted;
+            if (print_times)
+                std::fprintf(stderr, "T %d %.1f %ld %ld\n", i, us.back(), after.faults - before.faults,
+                             after.switches - before.switches);
         }
     }
     std::sort(us.begin(), us.end());
     state.counters["median_us"] = us[us.size() / 2];
     state.counters["p99_us"] = us[us.size() * 99 / 100];
     state.counters["max_us"] = us.back();
+    state.counters["preempted"] = preempted;
 }
 BENCHMARK(BM_Frame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -168,5 +204,53 @@ void BM_GameLogic(benchmark::State& state) {
     for (auto _ : state) vd::world().run_frame_steps();
 }
 BENCHMARK(BM_GameLogic)->Unit(benchmark::kMicrosecond);
+
+// The whole executable, from its start: dynamic linking, the content, the maze, the first frame.
+// Its log line "ran 1 frames" comes right after the frame (the log flushes each line).
+void BM_ProcessToFirstFrame(benchmark::State& state) {
+    std::vector<double> first, exit;
+    for (auto _ : state) {
+        for (int run = 0; run < 15; ++run) {
+            int out[2];
+            if (pipe(out) != 0) return state.SkipWithError("no pipe");
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+            posix_spawn_file_actions_addclose(&actions, out[0]);
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+            const char* argv[] = {VD_GAME_EXE, "--headless", "--scene", "SampleScene", "--frames", "1", "--seed", "1",
+                                  nullptr};
+            pid_t pid = 0;
+            const auto t0 = Clock::now();
+            const int spawned = posix_spawn(&pid, VD_GAME_EXE, &actions, nullptr, const_cast<char**>(argv), environ);
+            posix_spawn_file_actions_destroy(&actions);
+            close(out[1]);
+            if (spawned != 0) {
+                close(out[0]);
+                return state.SkipWithError("cannot start " VD_GAME_EXE);
+            }
+            std::string text;
+            double to_frame = -1;
+            char buffer[4096];
+            for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) {
+                text.append(buffer, std::size_t(got));
+                if (to_frame < 0 && text.find("ran 1 frames") != std::string::npos)
+                    to_frame = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            exit.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            close(out[0]);
+            if (to_frame < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                return state.SkipWithError("the game did not run its frame");
+            first.push_back(to_frame);
+        }
+    }
+    std::sort(first.begin(), first.end());
+    std::sort(exit.begin(), exit.end());
+    state.counters["first_frame_ms"] = first[first.size() / 2];
+    state.counters["exit_ms"] = exit[exit.size() / 2];
+}
+BENCHMARK(BM_ProcessToFirstFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
