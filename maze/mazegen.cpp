@@ -23,6 +23,12 @@ std::int32_t checked(const char* name, std::int32_t value) {
     return MazeGen::kDefaultSize;
 }
 
+std::size_t nodes_in(const vd::PrefabNode& node) {
+    std::size_t n = 1;
+    for (const vd::PrefabNode& child : node.children) n += nodes_in(child);
+    return n;
+}
+
 }  // namespace
 
 void MazeGen::start() {
@@ -54,6 +60,9 @@ std::int32_t MazeGen::Dispcell(std::int32_t columns, std::int32_t rows) {
     std::int32_t made = 0;
     std::vector<vd::Object> walls;
     walls.reserve(std::size_t(columns) * rows * 2 + columns + rows);
+    std::size_t per_wall = 0;
+    for (const vd::PrefabNode& root : wall.prefab->roots) per_wall += nodes_in(root);
+    w.reserve(walls.capacity() * per_wall);
     auto build = [&](std::int32_t x, std::int32_t y, Kind k, vd::Vec3 position, vd::Quat rotation) {
         vd::Object clone = w.instantiate(*wall.prefab, position, rotation);
         clone.set_parent(maze1, true);

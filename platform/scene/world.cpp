@@ -78,6 +78,11 @@ Object World::create(std::string name, Object parent) {
     return Object(id);
 }
 
+void World::reserve(std::size_t more) {
+    const std::size_t reused = std::min(more, free_.size());
+    nodes_.reserve(nodes_.size() + more - reused);
+}
+
 std::vector<Object> World::roots() const {
     std::vector<Object> out;
     for (ObjectId id : roots_)

@@ -48,6 +48,9 @@ public:
     // Every live object with no parent, in the order they were made.
     std::vector<Object> roots() const;
     std::size_t object_count() const { return live_objects_; }
+    // Room for this many more objects: a builder about to make thousands (the maze's walls)
+    // spares the object array its doublings, each a copy and fresh pages.
+    void reserve(std::size_t more);
 
     // -- templates and scenes
     // A deep copy of the template's tree, active, named after the template plus "(Clone)".
