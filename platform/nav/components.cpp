@@ -14,18 +14,28 @@
 namespace vd::nav {
 namespace {
 
-// Every live static box collider of the scene: what agents walk on and around.
+// Every live static box collider of the scene: what agents walk on and around. Once for the
+// 10,201 walls of the maze: one look at each component, and the object's placement fetched once.
 void collect(Object o, Geometry& geometry) {
     const auto* n = vd::world().node(o.id());
     if (!n || !n->active_in_scene) return;
-    // A moving body is no obstacle the mesh can know about; its subtree moves with it.
-    if (o.get<physics::RigidBody>()) return;
+    const std::size_t first = geometry.boxes.size();
+    Vec3 position{0}, scale{1};
+    Quat rotation{1, 0, 0, 0};
     for (const auto& c : n->components) {
+        // A moving body is no obstacle the mesh can know about; its subtree moves with it.
+        if (dynamic_cast<physics::RigidBody*>(c.get())) {
+            geometry.boxes.resize(first);
+            return;
+        }
         auto* box = dynamic_cast<physics::BoxCollider*>(c.get());
         if (!box || !box->live()) continue;
-        const Vec3 scale = glm::abs(vd::world().world_scale(*n));
-        geometry.boxes.push_back({o.position() + o.rotation() * (box->center * scale), box->size * scale * 0.5f,
-                                  o.rotation()});
+        if (geometry.boxes.size() == first) {
+            position = o.position();
+            rotation = o.rotation();
+            scale = glm::abs(vd::world().world_scale(*n));
+        }
+        geometry.boxes.push_back({position + rotation * (box->center * scale), box->size * scale * 0.5f, rotation});
     }
     for (std::size_t i = 0; i < o.child_count(); ++i) collect(o.child(i), geometry);
 }
@@ -49,6 +59,7 @@ void NavSystem::clear() {
 
 void NavSystem::start_bake() {
     Geometry geometry;
+    geometry.boxes.reserve(vd::world().object_count());
     for (Object root : vd::world().roots()) collect(root, geometry);
     baking_ = true;
     if (geometry.boxes.empty()) return;  // nothing to walk on: agents stay pending
