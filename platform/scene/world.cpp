@@ -374,8 +374,8 @@ void World::flush_destroys() {
 
 // ---------------------------------------------------------------- cloning
 
-Object World::build(const PrefabNode& source, ObjectId parent, std::vector<ObjectId>& made) {
-    Object object = create(source.name, Object(parent));
+Object World::build(const PrefabNode& source, ObjectId parent, std::vector<ObjectId>& made, std::string name) {
+    Object object = create(std::move(name), Object(parent));
     made.push_back(object.id());
     {
         Node& n = nodes_[object.id().index];
@@ -393,7 +393,7 @@ Object World::build(const PrefabNode& source, ObjectId parent, std::vector<Objec
         pending_start_.push_back(c);
         if (c->frame_steps()) ticking_.push_back(c);
     }
-    for (const auto& child : source.children) build(child, object.id(), made);
+    for (const auto& child : source.children) build(child, object.id(), made, child.name);
     return object;
 }
 
@@ -462,11 +462,13 @@ void World::activate_tree(const std::vector<ObjectId>& made) {
 Object World::instantiate(const Prefab& prefab, Vec3 position, Quat rotation, Object parent) {
     if (prefab.roots.empty()) return {};
     std::vector<ObjectId> made;
-    Object clone = build(prefab.roots.front(), parent.id(), made);
+    // Named as a clone from the start: no hook runs before activate_tree, so none could have
+    // seen the template's own name, and the name index is not edited twice for each of the
+    // maze's 10,201 walls.
+    Object clone = build(prefab.roots.front(), parent.id(), made, prefab.name + "(Clone)");
     Node& n = nodes_[clone.id().index];
     n.local_position = position;
     n.local_rotation = rotation;
-    rename(clone.id(), prefab.name + "(Clone)");
     resolve_refs(prefab.roots.front(), clone.id());
     activate_tree(made);
     return clone;
@@ -516,7 +518,7 @@ bool World::load_now(const std::string& name) {
     scene_name_ = scene->name;
     std::vector<ObjectId> made;
     std::vector<ObjectId> roots;
-    for (const auto& root : scene->roots) roots.push_back(build(root, {}, made).id());
+    for (const auto& root : scene->roots) roots.push_back(build(root, {}, made, root.name).id());
     for (std::size_t i = 0; i < roots.size(); ++i) resolve_refs(scene->roots[i], roots[i]);
     activate_tree(made);
     return true;

@@ -121,7 +121,7 @@ private:
     void unindex_name(std::uint32_t index);
     void update_liveness(ObjectId id);
     void destroy_now(ObjectId id, bool detach);
-    Object build(const PrefabNode& source, ObjectId parent, std::vector<ObjectId>& made);
+    Object build(const PrefabNode& source, ObjectId parent, std::vector<ObjectId>& made, std::string name);
     void resolve_refs(const PrefabNode& source, ObjectId id);
     void activate_tree(const std::vector<ObjectId>& made);
     void remove_from_lists(Component* component);
