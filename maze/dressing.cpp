@@ -2,7 +2,8 @@
 
 #include <array>
 #include <cmath>
-#include <map>
+#include <cstdint>
+#include <unordered_map>
 #include <utility>
 
 #include "maze/maze.h"
@@ -68,12 +69,17 @@ std::uint64_t MazeDressing::SeedOf(const MazeGeneration::Maze& maze) {
 
 void MazeDressing::Dress(const MazeGeneration::Maze& maze, const std::vector<vd::Object>& walls) {
     vd::Generator rng(SeedOf(maze));
-    std::map<std::pair<int, int>, vd::Object> by_place;
+    // Hashed, and packed into one number: a tree of 10,201 places cost a millisecond here.
+    const auto key = [](std::pair<int, int> place) {
+        return (std::uint64_t(std::uint32_t(place.first)) << 32) | std::uint32_t(place.second);
+    };
+    std::unordered_map<std::uint64_t, vd::Object> by_place;
+    by_place.reserve(walls.size());
     for (const vd::Object& wall : walls) {
         auto* mesh = wall.get<vd::render::Mesh>();
         if (!mesh) continue;
         mesh->mark = rng.next(100) < marked_percent ? 1 + rng.next(kMarks) : 0;
-        by_place.emplace(middle_of(wall), wall);
+        by_place.emplace(key(middle_of(wall)), wall);
     }
 
     // Candles against one standing wall of a rare cell, somewhere along it.
@@ -102,7 +108,7 @@ void MazeDressing::Dress(const MazeGeneration::Maze& maze, const std::vector<vd:
             // A hand's width off the wall's face.
             const vd::Vec3 foot = centre + s.offset - glm::normalize(s.offset) * 0.18f + s.along * along;
             const vd::Vec3 middle = centre + glm::normalize(s.offset) * 5.0f;
-            const auto wall = by_place.find({int(std::lround(middle.x * 10)), int(std::lround(middle.z * 10))});
+            const auto wall = by_place.find(key({int(std::lround(middle.x * 10)), int(std::lround(middle.z * 10))}));
             if (wall != by_place.end()) light_candles(wall->second, rng, foot, s.along);
         }
 }
