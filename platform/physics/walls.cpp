@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numeric>
 #include <random>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/physics/impl.h"
 
@@ -41,6 +43,30 @@ std::unique_ptr<btCollisionObject> make_object(btCollisionShape* shape, const bt
 
 btTransform pose_of(const Wall& wall) {
     return btTransform(to_bt(glm::normalize(wall.rotation)), to_bt(wall.position));
+}
+
+// The walls in `order` grouped by tile, the tiles in key order, each tile's walls in the order
+// they had: a stable sort by tile, done by counting. A comparison sort of the maze's 10,201 walls
+// took 0.4 ms; it has about 100 tiles, and walls next to each other by index share theirs.
+std::vector<std::uint32_t> group_by_tile(const std::vector<std::uint32_t>& order,
+                                         const std::vector<std::int64_t>& tile_of) {
+    std::unordered_map<std::int64_t, std::uint32_t> bucket;
+    std::vector<std::int64_t> tiles;
+    for (std::size_t i = 0; i < tile_of.size(); ++i)
+        if ((i == 0 || tile_of[i] != tile_of[i - 1]) && bucket.emplace(tile_of[i], 0).second)
+            tiles.push_back(tile_of[i]);
+    std::sort(tiles.begin(), tiles.end());
+    for (std::uint32_t b = 0; b < tiles.size(); ++b) bucket[tiles[b]] = b;
+    std::vector<std::uint32_t> bucket_of(tile_of.size());
+    std::vector<std::uint32_t> start(tiles.size() + 1, 0);
+    for (std::size_t i = 0; i < tile_of.size(); ++i) {
+        bucket_of[i] = i > 0 && tile_of[i] == tile_of[i - 1] ? bucket_of[i - 1] : bucket[tile_of[i]];
+        ++start[bucket_of[i] + 1];
+    }
+    for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    std::vector<std::uint32_t> grouped(order.size());
+    for (std::uint32_t wall : order) grouped[start[bucket_of[wall]]++] = wall;
+    return grouped;
 }
 
 }  // namespace
@@ -85,8 +111,7 @@ BodyId World::create_walls(const WallsDef& def) {
                 const auto tz = static_cast<std::int64_t>(std::floor(p.z / def.tile));
                 tile_of[i] = (tx << 32) ^ (tz & 0xFFFFFFFF);
             }
-            std::stable_sort(set->order.begin(), set->order.end(),
-                             [&](std::uint32_t a, std::uint32_t b) { return tile_of[a] < tile_of[b]; });
+            set->order = group_by_tile(set->order, tile_of);
             for (std::uint32_t first = 0; first < count;) {
                 std::uint32_t end = first + 1;
                 while (end < count && tile_of[set->order[end]] == tile_of[set->order[first]]) ++end;
