@@ -334,7 +334,9 @@ void Collider::on_destroy() {
     if (auto* s = system(); s && epoch_ == s->epoch()) s->drop(*this);
 }
 void Collider::on_transform_set() {
-    if (auto* s = system()) s->moved(object());
+    // One with nothing in this world yet (a wall just cloned, waiting for its set) has nothing to
+    // move; what the object has is moved by its own components' hooks, all called with this one.
+    if (auto* s = system(); s && epoch_ == s->epoch()) s->moved(object());
 }
 
 void RigidBody::fields(Fields& f) {
@@ -357,7 +359,7 @@ void RigidBody::on_destroy() {
     if (auto* s = system(); s && epoch_ == s->epoch()) s->drop(*this);
 }
 void RigidBody::on_transform_set() {
-    if (auto* s = system()) s->moved(object());
+    if (auto* s = system(); s && epoch_ == s->epoch()) s->moved(object());
 }
 
 bool RigidBody::has_body() const {
