@@ -13,6 +13,8 @@
 //   ProcessToFirstFrame         `vardenhal --headless --scene SampleScene --frames 1` started 15
 //                               times: to the log line that ends its first frame (first_frame_ms)
 //                               and to its exit (exit_ms), medians, real clock
+//   SceneSize/<n>               the same scene on an n x n maze: load to the first frame's end,
+//                               the bake, and the median, p99 and worst of 1,000 chase frames
 //   resident memory of the process after the load (counter rss_mb, MiB)
 #include <benchmark/benchmark.h>
 
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <spawn.h>
@@ -29,6 +32,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include <glm/vec3.hpp>
+#include <nlohmann/json.hpp>
 
 #include "app/game.h"
 #include "platform/app/frame.h"
@@ -38,17 +44,19 @@
 #include "platform/input/input.h"
 #include "player/new_behaviour_script.h"
 #include "platform/nav/components.h"
+#include "platform/scene/resources.h"
 #include "platform/scene/world.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void start(bool real_clock) {
+void start(bool real_clock, const std::string& content = {}) {
     game::install();
     vd::ProcessOptions options;
     options.seed = 1;
     options.real_clock = real_clock;
+    options.content = content;
     vd::start_process(options);
 }
 
@@ -103,41 +111,52 @@ void BM_NavBake(benchmark::State& state) {
 }
 BENCHMARK(BM_NavBake)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Frames with the ghost chasing: it is placed a corridor away and the player walks.
-void chase_setup() {
-    start(false);
+// Frames with the ghost chasing: it is placed a corridor away and the player walks. `shift`
+// moves the places with the maze's middle (BM_SceneSize).
+void chase_setup(const std::string& content = {}, glm::vec3 shift = glm::vec3(0.0f)) {
+    start(false, content);
     open_scene();
     vd::run_frame();  // on the virtual clock the second frame waits for the bake: not a chase frame
-    vd::world().find("Ghost_01").set_position({497.5f, 0.25f, 527.5f});
+    vd::world().find("Ghost_01").set_position(shift + glm::vec3(497.5f, 0.25f, 527.5f));
+}
+
+struct FrameTimes {
+    double median = 0, p99 = 0, worst = 0;  // µs
+    int preempted = 0;
+};
+
+FrameTimes chase_frames(int count, glm::vec3 shift = glm::vec3(0.0f)) {
+    const bool print_times = std::getenv("VD_TIMES") != nullptr;
+    std::vector<double> us;
+    FrameTimes times;
+    for (int i = 0; i < count; ++i) {
+        // Keep the run alive: a catch would load another scene.
+        if (i % 600 == 0) vd::world().find("Ghost_01").set_position(shift + glm::vec3(497.5f, 0.25f, 567.5f));
+        const Usage before = usage();
+        const auto t = Clock::now();
+        vd::run_frame();
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
+        const Usage after = usage();
+        if (after.switches != before.switches) ++times.preempted;
+        if (print_times)
+            std::fprintf(stderr, "T %d %.1f %ld %ld\n", i, us.back(), after.faults - before.faults,
+                         after.switches - before.switches);
+    }
+    std::sort(us.begin(), us.end());
+    times.median = us[us.size() / 2];
+    times.p99 = us[us.size() * 99 / 100];
+    times.worst = us.back();
+    return times;
 }
 
 void BM_Frame(benchmark::State& state) {
     chase_setup();
-    const bool print_times = std::getenv("VD_TIMES") != nullptr;
-    std::vector<double> us;
-    int preempted = 0;
-    for (auto _ : state) {
-        us.clear();
-        preempted = 0;
-        for (int i = 0; i < 3000; ++i) {
-            // Keep the run alive: a catch would load another scene.
-            if (i % 600 == 0) vd::world().find("Ghost_01").set_position({497.5f, 0.25f, 567.5f});
-            const Usage before = usage();
-            const auto t = Clock::now();
-            vd::run_frame();
-            us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
-            const Usage after = usage();
-            if (after.switches != before.switches) ++preempted;
-            if (print_times)
-                std::fprintf(stderr, "T %d %.1f %ld %ld\n", i, us.back(), after.faults - before.faults,
-                             after.switches - before.switches);
-        }
-    }
-    std::sort(us.begin(), us.end());
-    state.counters["median_us"] = us[us.size() / 2];
-    state.counters["p99_us"] = us[us.size() * 99 / 100];
-    state.counters["max_us"] = us.back();
-    state.counters["preempted"] = preempted;
+    FrameTimes times;
+    for (auto _ : state) times = chase_frames(3000);
+    state.counters["median_us"] = times.median;
+    state.counters["p99_us"] = times.p99;
+    state.counters["max_us"] = times.worst;
+    state.counters["preempted"] = times.preempted;
 }
 BENCHMARK(BM_Frame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -252,5 +271,67 @@ void BM_ProcessToFirstFrame(benchmark::State& state) {
     state.counters["exit_ms"] = exit[exit.size() / 2];
 }
 BENCHMARK(BM_ProcessToFirstFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The content with the maze n x n cells (100 is the game's): the floor fitted to it and the
+// scene's objects moved with the maze's middle, by whole cells, so that the player starts in
+// its middle cell as in the game. A folder of its own under the temporary one.
+std::string sized_content(int n) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vardenhal-bench-maze-" + std::to_string(n) + "-" +
+                                                      std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::copy(vd::default_content_root(), dir, fs::copy_options::recursive);
+    const fs::path path = dir / "scenes" / "SampleScene.json";
+    nlohmann::json scene = nlohmann::json::parse(std::ifstream(path), nullptr, true, true);
+    const float shift = 10.0f * float(n / 2 - 50), side = 10.0f * float(n) + 10.0f;
+    for (nlohmann::json& object : scene["objects"]) {
+        const std::string name = object.value("name", "");
+        if (name == "Floor") {
+            object["position"] = {5.0f * float(n) - 7.5f, -0.25f, 5.0f * float(n) - 7.5f};
+            for (nlohmann::json& c : object["components"]) c["size"] = {side, 0.5f, side};
+            continue;
+        }
+        if (name == "MazeBuilder")
+            for (nlohmann::json& c : object["components"])
+                if (c.value("type", "") == "MazeGen") c["columns"] = c["rows"] = n;
+        if (object.contains("position") && object["position"].size() == 3) {
+            object["position"][0] = object["position"][0].get<float>() + shift;
+            object["position"][2] = object["position"][2].get<float>() + shift;
+        }
+    }
+    std::ofstream(path) << scene.dump(1);
+    return dir.string();
+}
+
+// How the scene's costs grow with the maze: load to the first frame's end and the bake (real
+// clock), then 1,000 chase frames (counters in ms and µs).
+void BM_SceneSize(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const std::string content = sized_content(n);
+    const glm::vec3 shift(10.0f * float(n / 2 - 50), 0.0f, 10.0f * float(n / 2 - 50));
+    double load_ms = 0.0, bake_ms = 0.0, rss = 0.0, objects = 0.0;
+    FrameTimes frames;
+    for (auto _ : state) {
+        start(true, content);
+        const auto t0 = Clock::now();
+        open_scene();
+        load_ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        objects = double(vd::world().object_count());
+        vd::nav::system()->wait();
+        bake_ms = 1000.0 * vd::nav::system()->mesh().progress().seconds;
+        chase_setup(content, shift);
+        frames = chase_frames(1000, shift);
+        rss = rss_mb();
+    }
+    std::filesystem::remove_all(content);
+    state.counters["load_ms"] = load_ms;
+    state.counters["bake_ms"] = bake_ms;
+    state.counters["frame_median_us"] = frames.median;
+    state.counters["frame_p99_us"] = frames.p99;
+    state.counters["frame_max_us"] = frames.worst;
+    state.counters["rss_mb"] = rss;
+    state.counters["objects"] = objects;
+}
+BENCHMARK(BM_SceneSize)->ArgName("n")->Arg(50)->Arg(100)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
