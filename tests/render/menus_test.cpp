@@ -121,8 +121,10 @@ protected:
         return reached;
     }
     static bool reach(const char* path, Via via, int row = -1) {
+        std::string wanted = path;
+        if (row >= 0) wanted.append(1, '#').append(std::to_string(row));
         for (const auto& t : ui::focus::targets())
-            if (name_of(t) == path + (row < 0 ? std::string() : "#" + std::to_string(row))) return walk_to(t, via);
+            if (name_of(t) == wanted) return walk_to(t, via);
         ADD_FAILURE() << path << " is not on screen";
         return false;
     }
