@@ -75,6 +75,8 @@ constexpr float kLanternFlutter = 0.05f;  // share of its intensity
 constexpr float kGlowReach = 3;
 // A TorchLight's intensity is a fraction (the ghost's 0.3); this makes it a visible glow.
 constexpr float kTorchGain = 3.0f;
+// The picture of a loose item's glint (draw_after_opaque).
+constexpr const char* kGlintTexture = "glint";
 
 const char* const kUiVertex = R"(#version 300 es
 layout(location = 0) in vec2 a_position;  // normalised device coordinates
@@ -301,8 +303,10 @@ private:
     const ShapeBuffers& shape(const std::string& key);
     GLuint texture(const std::string& name);
     Surface surface_of(const Mesh& mesh);
-    // With the world's program for that surface; the texture-only form with whatever program is in use.
-    void draw_instances(const ShapeBuffers& s, GLuint instances, std::size_t first, std::size_t count, const Surface& surface);
+    // With the world's program for that surface, with or without the scene's lights; the
+    // texture-only form with whatever program is in use.
+    void draw_instances(const ShapeBuffers& s, GLuint instances, std::size_t first, std::size_t count,
+                        const Surface& surface, bool lit);
     void draw_instances(const ShapeBuffers& s, GLuint instances, std::size_t first, std::size_t count, GLuint texture);
     void draw_scene();
     void draw_sky(const glm::mat4& projection, const Quat& rotation);
@@ -310,6 +314,8 @@ private:
     void warm_up(const glm::mat4& projection, const Quat& rotation);
     // The scene's lights that can reach what is drawn: in view, and within `reach` of the eye.
     std::vector<LightSlot> gather_lights(Vec3 eye, const Planes& frustum, float reach) const;
+    // Whether one of this frame's lights reaches into the box.
+    bool lit(const Aabb& box) const;
     void draw_interface();
     void draw_part(Component& c, const ui::Box& box, bool pictures);
     void draw_open_list(const ui::Dropdown& dropdown, const ui::Box& box);
@@ -341,17 +347,27 @@ private:
         void set(const SceneUniforms& u) const;
     };
 
-    // The world's shader, twice: with the marks' fetch and without. A software rasteriser pays
-    // for a fetch on every pixel of a draw, taken or not, so marked walls are batches of their own.
+    // The world's shader with the marks' fetch and without, with the scene's lights and without,
+    // at a brightness of 1 and at another (world_shaders.h). A software rasteriser pays for what a
+    // program holds on every pixel of a draw, taken or not, so marked walls are batches of their
+    // own and a draw no light reaches leaves the lights out.
     struct WorldProgram {
         GLuint id = 0;
         SceneUniforms scene;
         GLint view_projection = -1, texture = -1, relief = -1, marks = -1;
         bool link(const std::string& fragment, std::string& error);
     };
-    WorldProgram plain_, marked_;
+    WorldProgram world_[2][2][2];  // [marks][lights][brightness not 1]
+    const WorldProgram& world_program(bool marks, bool lights) const { return world_[marks][lights][brightened_]; }
     const WorldProgram* drawing_ = nullptr;  // in use
-    GLuint sky_program_ = 0, ui_program_ = 0;
+    struct SkyProgram {
+        GLuint id = 0;
+        SceneUniforms scene;
+        GLint inverse = -1, glow_side = -1;
+    };
+    SkyProgram sky_[2];        // [brightness not 1]
+    bool brightened_ = false;  // this frame's brightness is not 1
+    GLuint ui_program_ = 0;
     bool abandoned_ = false;  // its context is gone: nothing of it to delete
     FigureProgram figure_;
     struct Translucent {
@@ -360,9 +376,8 @@ private:
         glm::mat4 transform;
     };
     std::vector<Translucent> translucent_;  // this frame's, gathered with the opaque meshes
-    SceneUniforms sky_scene_;
     SceneLight scene_light_;
-    GLint u_ui_texture_ = -1, u_sky_inverse_ = -1, u_sky_glow_side_ = -1;
+    GLint u_ui_texture_ = -1;
     GLuint sky_vao_ = 0;
     Target frame_;  // a frame drawn again for screenshot() to read
     Target scene_;  // the scene at scene_scale_, when that is under 1
@@ -454,17 +469,25 @@ bool GlRenderer::WorldProgram::link(const std::string& fragment, std::string& er
 }
 
 bool GlRenderer::init(std::string& error) {
-    const std::string scene_fragment = std::string(kGlslVersion) + kSceneGlsl;
-    if (!plain_.link(scene_fragment + kWorldFragment, error)) return false;
-    if (!marked_.link(scene_fragment + "#define MARKS\n" + kWorldFragment, error)) return false;
-    sky_program_ = link_program(kSkyVertex, (scene_fragment + kSkyFragment).c_str(), error);
-    if (!sky_program_) return false;
+    for (int brightness = 0; brightness < 2; ++brightness) {
+        const std::string version = std::string(kGlslVersion) + (brightness ? "#define BRIGHTNESS\n" : "");
+        for (int marks = 0; marks < 2; ++marks) {
+            for (int lights = 0; lights < 2; ++lights) {
+                const std::string fragment = version + (marks ? "#define MARKS\n" : "") +
+                                             (lights ? "#define LIGHTS\n" : "") + kSceneGlsl + kWorldFragment;
+                if (!world_[marks][lights][brightness].link(fragment, error)) return false;
+            }
+        }
+        SkyProgram& sky = sky_[brightness];
+        sky.id = link_program(kSkyVertex, (version + kSceneGlsl + kSkyFragment).c_str(), error);
+        if (!sky.id) return false;
+        sky.scene.find(sky.id);
+        sky.inverse = glGetUniformLocation(sky.id, "u_sky_inverse");
+        sky.glow_side = glGetUniformLocation(sky.id, "u_glow_side");
+    }
     ui_program_ = link_program(kUiVertex, kUiFragment, error);
     if (!ui_program_) return false;
     if (!figure_.init(error)) return false;
-    sky_scene_.find(sky_program_);
-    u_sky_inverse_ = glGetUniformLocation(sky_program_, "u_sky_inverse");
-    u_sky_glow_side_ = glGetUniformLocation(sky_program_, "u_glow_side");
     u_ui_texture_ = glGetUniformLocation(ui_program_, "u_texture");
     glGenVertexArrays(1, &sky_vao_);  // the sky's triangle comes from gl_VertexID alone
 
@@ -529,9 +552,10 @@ GlRenderer::~GlRenderer() {
     glDeleteVertexArrays(2, arrays);
     frame_.release();
     scene_.release();
-    glDeleteProgram(plain_.id);
-    glDeleteProgram(marked_.id);
-    glDeleteProgram(sky_program_);
+    for (auto& by_marks : world_)
+        for (auto& by_lights : by_marks)
+            for (const WorldProgram& p : by_lights) glDeleteProgram(p.id);
+    for (const SkyProgram& p : sky_) glDeleteProgram(p.id);
     figure_.release();
     glDeleteProgram(ui_program_);
 }
@@ -598,6 +622,12 @@ GLuint GlRenderer::texture(const std::string& name) {
     if (picture) {
         // GL's first row is v = 0, the bottom of a face.
         flip_rows(*picture);
+        // On llvmpipe, a texture whose mipmaps are made while a frame is half drawn makes every
+        // later draw that samples it wait for the frame drawn until then (a glint's: the scene's
+        // rasterising done before the interface is laid out, in every frame it shows). Made
+        // after the frame so far is done, it does not; the scene's own are made before its
+        // frames (rebuild_batches), so only a picture first shown in play waits, once.
+        glFinish();
         glGenTextures(1, &t);
         glBindTexture(GL_TEXTURE_2D, t);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -626,6 +656,8 @@ void GlRenderer::rebuild_batches() {
     std::vector<Entry> entries;
     for (Mesh* mesh : live_meshes()) {
         mesh->batching.batched = false;
+        // Every texture the scene's meshes name is made now, before its frames (see texture()).
+        const Surface surface = surface_of(*mesh);
         if (mesh->batching.moves || !fixed_in_place(mesh->object())) continue;
         if (const Model* m = model_named(mesh->shape); m && m->look != Look::solid) continue;
         const glm::mat4 model = model_of(*mesh);
@@ -635,7 +667,7 @@ void GlRenderer::rebuild_batches() {
         const bool big = size.x > kChunk || size.z > kChunk;
         const int cx = big ? INT32_MIN : int(std::floor(box.center().x / kChunk));
         const int cz = big ? INT32_MIN : int(std::floor(box.center().z / kChunk));
-        entries.push_back({{cx, cz, shape_key(*mesh, model), surface_of(*mesh)}, instance_of(model, *mesh), box});
+        entries.push_back({{cx, cz, shape_key(*mesh, model), surface}, instance_of(model, *mesh), box});
         mesh->batching.batched = true;
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
@@ -656,6 +688,7 @@ void GlRenderer::rebuild_batches() {
         batches_.back().bounds.add(e.bounds);
         batches_.back().glows |= e.instance.detail[3] > 0;
     }
+    texture(kGlintTexture);
     glBindBuffer(GL_ARRAY_BUFFER, static_instances_);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(instances.size() * sizeof(Instance)), instances.data(), GL_STATIC_DRAW);
     built_epoch_ = static_epoch();
@@ -668,8 +701,8 @@ void GlRenderer::rebuild_batches() {
 }
 
 void GlRenderer::draw_instances(const ShapeBuffers& s, GLuint instances, std::size_t first, std::size_t count,
-                                const Surface& surface) {
-    const WorldProgram& program = surface.marks ? marked_ : plain_;
+                                const Surface& surface, bool lit) {
+    const WorldProgram& program = world_program(surface.marks != 0, lit);
     if (drawing_ != &program) {
         glUseProgram(program.id);
         drawing_ = &program;
@@ -731,6 +764,17 @@ std::vector<GlRenderer::LightSlot> GlRenderer::gather_lights(Vec3 eye, const Pla
     return lights;
 }
 
+bool GlRenderer::lit(const Aabb& box) const {
+    // The shader's test: a light adds nothing from its range on.
+    for (int i = 0; i < scene_light_.light_count; ++i) {
+        const Vec3 at(scene_light_.positions[i]);
+        const float range = scene_light_.positions[i].w;
+        const Vec3 off = glm::clamp(at, box.min, box.max) - at;
+        if (glm::dot(off, off) < range * range) return true;
+    }
+    return false;
+}
+
 void GlRenderer::draw_scene() {
     Camera fallback;
     const Camera* camera = live_cameras().empty() ? &fallback : live_cameras().front();
@@ -789,14 +833,22 @@ void GlRenderer::draw_scene() {
         l.directions[i] = lights[i].direction;
     }
 
-    for (const WorldProgram* p : {&plain_, &marked_}) {
-        glUseProgram(p->id);
-        glUniformMatrix4fv(p->view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
-        l.set(p->scene);
-        glUniform1i(p->texture, 0);
-        glUniform1i(p->marks, 1);
+    // A new brightness, 1 or not, brings programs not drawn with yet: the warm-up compiles them.
+    if (const bool brightened = brightness() != 1.0f; brightened != brightened_) {
+        brightened_ = brightened;
+        warm_up_ = true;
     }
-    drawing_ = &marked_;
+    for (const bool marks : {false, true}) {
+        for (const bool lights : {false, true}) {
+            const WorldProgram& p = world_program(marks, lights);
+            glUseProgram(p.id);
+            glUniformMatrix4fv(p.view_projection, 1, GL_FALSE, glm::value_ptr(view_projection));
+            l.set(p.scene);
+            glUniform1i(p.texture, 0);
+            glUniform1i(p.marks, 1);
+            drawing_ = &p;
+        }
+    }
 
     if (warm_up_) warm_up(projection, rotation);
     glClearColor(camera->background.r, camera->background.g, camera->background.b, 1);
@@ -837,38 +889,47 @@ void GlRenderer::draw_scene() {
                                 GLintptr(k * sizeof(Instance)), sizeof(Instance));
     }
     for (const Draw& draw : draws_) {
-        draw_instances(shape(draw.batch->shape), draw.buffer, draw.first, draw.batch->count, draw.batch->surface);
+        draw_instances(shape(draw.batch->shape), draw.buffer, draw.first, draw.batch->count, draw.batch->surface,
+                       lit(draw.batch->bounds));
         stats_.batches_drawn++;
     }
 
     // The rest, culled one by one and grouped by shape and surface.
-    std::map<std::pair<std::string, Surface>, std::vector<Instance>> groups;
+    struct Group {
+        std::vector<Instance> instances;
+        Aabb bounds;
+    };
+    std::map<std::pair<std::string, Surface>, Group> groups;
     translucent_.clear();
     for (Mesh* mesh : live_meshes()) {
         if (mesh->batching.batched) continue;
         const glm::mat4 model = model_of(*mesh);
         const Model* made = model_named(mesh->shape);
         if (made && made->glints) translucent_.push_back({mesh, made, model});  // its glint, if near
-        if (!sees(bounds_of(model), mesh->emission > 0)) continue;
+        const Aabb box = bounds_of(model);
+        if (!sees(box, mesh->emission > 0)) continue;
         stats_.dynamic_meshes++;
         if (made && made->look != Look::solid) {
             translucent_.push_back({mesh, made, model});
             continue;
         }
-        groups[{shape_key(*mesh, model), surface_of(*mesh)}].push_back(instance_of(model, *mesh));
+        Group& group = groups[{shape_key(*mesh, model), surface_of(*mesh)}];
+        group.instances.push_back(instance_of(model, *mesh));
+        group.bounds.add(box);
     }
     if (!groups.empty()) {
         scratch_.clear();
-        std::vector<std::tuple<const std::pair<std::string, Surface>*, std::size_t, std::size_t>> spans;
-        for (const auto& [key, list] : groups) {
-            spans.emplace_back(&key, scratch_.size(), list.size());
-            scratch_.insert(scratch_.end(), list.begin(), list.end());
+        std::vector<std::tuple<const std::pair<std::string, Surface>*, std::size_t, const Group*>> spans;
+        for (const auto& [key, group] : groups) {
+            spans.emplace_back(&key, scratch_.size(), &group);
+            scratch_.insert(scratch_.end(), group.instances.begin(), group.instances.end());
         }
         glBindBuffer(GL_ARRAY_BUFFER, dynamic_instances_);
         // Orphaned each frame, so the driver need not wait for last frame's draws.
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratch_.size() * sizeof(Instance)), scratch_.data(), GL_STREAM_DRAW);
-        for (const auto& [key, first, count] : spans)
-            draw_instances(shape(key->first), dynamic_instances_, first, count, key->second);
+        for (const auto& [key, first, group] : spans)
+            draw_instances(shape(key->first), dynamic_instances_, first, group->instances.size(), key->second,
+                           lit(group->bounds));
     }
 
     if (camera->sky) draw_sky(projection, rotation);
@@ -883,13 +944,16 @@ void GlRenderer::draw_scene() {
 
 void GlRenderer::warm_up(const glm::mat4& projection, const Quat& rotation) {
     // A software rasteriser compiles a shader for each new mix of program, texture and state the
-    // first time it is drawn: 5 to 10 ms each, in the frames where a mark or a candle first comes
-    // into view. Each kind of batch drawn once into one pixel, which the frame's clear then
-    // covers, pays them all now.
+    // first time it is drawn: 5 to 10 ms each, in the frames where a mark, a candle or a light
+    // first comes into view. Each kind of batch drawn once into one pixel, with the lights and
+    // without, which the frame's clear then covers, pays them all now.
     glViewport(0, 0, 1, 1);
     std::set<std::tuple<std::string, Surface>> seen;
-    for (const Batch& b : batches_)
-        if (seen.emplace(b.shape, b.surface).second) draw_instances(shape(b.shape), static_instances_, b.first, 1, b.surface);
+    for (const Batch& b : batches_) {
+        if (!seen.emplace(b.shape, b.surface).second) continue;
+        for (const bool lit : {false, true})
+            draw_instances(shape(b.shape), static_instances_, b.first, 1, b.surface, lit);
+    }
     draw_sky(projection, rotation);
     glViewport(0, 0, viewport_.width, viewport_.height);
     stats_ = {};
@@ -930,7 +994,7 @@ void GlRenderer::draw_after_opaque(const SceneLighting& lighting, const Quat& vi
         const Vec3 lift(0, glm::length(Vec3(t.transform[1])) * 0.5f, 0);
         const glm::mat4 m = glm::scale(glm::translate(glm::mat4(1), at + lift) * glm::mat4_cast(view_rotation),
                                        Vec3(kGlintSize * (0.7f + 0.6f * twinkle)));
-        groups[{int(Look::glow), std::string(kGlintModel), texture("glint")}].push_back(
+        groups[{int(Look::glow), std::string(kGlintModel), texture(kGlintTexture)}].push_back(
             instance_of(m, {1, 0.93f, 0.8f, strength}));
     }
     if (groups.empty()) return;
@@ -958,12 +1022,14 @@ void GlRenderer::draw_sky(const glm::mat4& projection, const Quat& rotation) {
     // Only where nothing was drawn: the depth buffer still holds the far plane there.
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
-    glUseProgram(sky_program_);
+    const SkyProgram& sky = sky_[brightened_];
+    glUseProgram(sky.id);
+    drawing_ = nullptr;
     const glm::mat4 turn = glm::lookAtLH(Vec3(0), rotation * kForward, rotation * kUp);
     const glm::mat4 inverse = glm::inverse(projection * turn);
-    glUniformMatrix4fv(u_sky_inverse_, 1, GL_FALSE, glm::value_ptr(inverse));
-    glUniform3fv(u_sky_glow_side_, 1, glm::value_ptr(glm::normalize(kSkyGlowSide)));
-    scene_light_.set(sky_scene_);
+    glUniformMatrix4fv(sky.inverse, 1, GL_FALSE, glm::value_ptr(inverse));
+    glUniform3fv(sky.glow_side, 1, glm::value_ptr(glm::normalize(kSkyGlowSide)));
+    scene_light_.set(sky.scene);
     glBindVertexArray(sky_vao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     stats_.draw_calls++;

@@ -8,6 +8,11 @@
 //
 // Colours are linear inside, with gamma 2 (a square in, a square root out: cheaper than pow on
 // a software rasteriser, whose cost is the pixels shaded).
+//
+// Two defines leave out what a draw does not need, since a software rasteriser runs a branch
+// whether a pixel takes it or not (a uniform condition included): LIGHTS for the loop over the
+// scene's lights, BRIGHTNESS for the player's gamma. On two llvmpipe threads each was about a
+// tenth of the walk's frame with no light in view and the brightness at 1.
 
 namespace vd::render {
 
@@ -41,6 +46,7 @@ vec3 scene_light(vec3 p, vec3 n) {
     // Wrapped a little: the lantern still grazes what stands edge-on to it.
     float lambert = max(dot(n, to) / max(d, 1e-4), 0.0) * 0.85 + 0.15;
     light += u_lantern.rgb * (falloff(d, u_lantern.w) * lambert);
+#ifdef LIGHTS
     for (int i = 0; i < u_light_count; ++i) {
         vec3 to_light = u_light_position[i].xyz - p;
         float range = u_light_position[i].w;
@@ -54,6 +60,7 @@ vec3 scene_light(vec3 p, vec3 n) {
         float wrap = max(dot(n, l), 0.0) * 0.8 + 0.2;
         light += u_light_color[i].rgb * (falloff(dl, range) * spot * wrap);
     }
+#endif
     return light;
 }
 
@@ -70,12 +77,14 @@ float fog_clear(float d) {
 }
 
 // A linear colour to the pixel: a soft vignette, then sRGB, then the player's brightness (pow
-// only when it is not 1: the common case pays nothing). Here rather than in a pass of its own,
-// which would cost a full screen of pixels.
+// only in the programs for a brightness other than 1: the common case pays nothing). Here
+// rather than in a pass of its own, which would cost a full screen of pixels.
 vec4 finish(vec3 c) {
     vec2 q = gl_FragCoord.xy * u_frame.xy - 0.5;
     vec3 s = sqrt(c);
-    if (u_frame.z != 1.0) s = pow(s, vec3(u_frame.z));
+#ifdef BRIGHTNESS
+    s = pow(s, vec3(u_frame.z));
+#endif
     return vec4(s * (1.0 - 0.55 * dot(q, q)), 1.0);
 }
 )";
