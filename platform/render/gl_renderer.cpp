@@ -316,6 +316,8 @@ private:
     std::vector<LightSlot> gather_lights(Vec3 eye, const Planes& frustum, float reach) const;
     // Whether one of this frame's lights reaches into the box.
     bool lit(const Aabb& box) const;
+    // The world's and the sky's programs for a brightness of 1 or another.
+    bool link_scene_programs(bool brightened, std::string& error);
     void draw_interface();
     void draw_part(Component& c, const ui::Box& box, bool pictures);
     void draw_open_list(const ui::Dropdown& dropdown, const ui::Box& box);
@@ -366,7 +368,8 @@ private:
         GLint inverse = -1, glow_side = -1;
     };
     SkyProgram sky_[2];        // [brightness not 1]
-    bool brightened_ = false;  // this frame's brightness is not 1
+    bool brightened_ = false;         // this frame's brightness is not 1
+    bool brightness_failed_ = false;  // its programs would not link: drawn at 1
     GLuint ui_program_ = 0;
     bool abandoned_ = false;  // its context is gone: nothing of it to delete
     FigureProgram figure_;
@@ -468,23 +471,27 @@ bool GlRenderer::WorldProgram::link(const std::string& fragment, std::string& er
     return true;
 }
 
-bool GlRenderer::init(std::string& error) {
-    for (int brightness = 0; brightness < 2; ++brightness) {
-        const std::string version = std::string(kGlslVersion) + (brightness ? "#define BRIGHTNESS\n" : "");
-        for (int marks = 0; marks < 2; ++marks) {
-            for (int lights = 0; lights < 2; ++lights) {
-                const std::string fragment = version + (marks ? "#define MARKS\n" : "") +
-                                             (lights ? "#define LIGHTS\n" : "") + kSceneGlsl + kWorldFragment;
-                if (!world_[marks][lights][brightness].link(fragment, error)) return false;
-            }
+bool GlRenderer::link_scene_programs(bool brightened, std::string& error) {
+    const std::string version = std::string(kGlslVersion) + (brightened ? "#define BRIGHTNESS\n" : "");
+    for (int marks = 0; marks < 2; ++marks) {
+        for (int lights = 0; lights < 2; ++lights) {
+            const std::string fragment = version + (marks ? "#define MARKS\n" : "") +
+                                         (lights ? "#define LIGHTS\n" : "") + kSceneGlsl + kWorldFragment;
+            if (!world_[marks][lights][brightened].link(fragment, error)) return false;
         }
-        SkyProgram& sky = sky_[brightness];
-        sky.id = link_program(kSkyVertex, (version + kSceneGlsl + kSkyFragment).c_str(), error);
-        if (!sky.id) return false;
-        sky.scene.find(sky.id);
-        sky.inverse = glGetUniformLocation(sky.id, "u_sky_inverse");
-        sky.glow_side = glGetUniformLocation(sky.id, "u_glow_side");
     }
+    SkyProgram& sky = sky_[brightened];
+    sky.id = link_program(kSkyVertex, (version + kSceneGlsl + kSkyFragment).c_str(), error);
+    if (!sky.id) return false;
+    sky.scene.find(sky.id);
+    sky.inverse = glGetUniformLocation(sky.id, "u_sky_inverse");
+    sky.glow_side = glGetUniformLocation(sky.id, "u_glow_side");
+    return true;
+}
+
+bool GlRenderer::init(std::string& error) {
+    // Those for another brightness when one is first chosen: each program kept costs about 0.7 MB.
+    if (!link_scene_programs(false, error)) return false;
     ui_program_ = link_program(kUiVertex, kUiFragment, error);
     if (!ui_program_) return false;
     if (!figure_.init(error)) return false;
@@ -834,9 +841,15 @@ void GlRenderer::draw_scene() {
     }
 
     // A new brightness, 1 or not, brings programs not drawn with yet: the warm-up compiles them.
-    if (const bool brightened = brightness() != 1.0f; brightened != brightened_) {
-        brightened_ = brightened;
-        warm_up_ = true;
+    if (const bool brightened = brightness() != 1.0f && !brightness_failed_; brightened != brightened_) {
+        std::string error;
+        if (!sky_[brightened].id && !link_scene_programs(brightened, error)) {
+            log("render: {}; the scene is drawn at a brightness of 1", error);
+            brightness_failed_ = true;
+        } else {
+            brightened_ = brightened;
+            warm_up_ = true;
+        }
     }
     for (const bool marks : {false, true}) {
         for (const bool lights : {false, true}) {
