@@ -41,6 +41,7 @@
 #include "platform/render/letterbox.h"
 #include "platform/render/models.h"
 #include "platform/render/picture.h"
+#include "platform/render/rasteriser_threads.h"
 #include "platform/render/renderer.h"
 #include "platform/render/shapes.h"
 #include "platform/render/world_shaders.h"
@@ -77,6 +78,9 @@ constexpr float kGlowReach = 3;
 constexpr float kTorchGain = 3.0f;
 // The picture of a loose item's glint (draw_after_opaque).
 constexpr const char* kGlintTexture = "glint";
+// Frames in which a software rasteriser's threads are looked for and spread over the cores: they
+// name themselves as they start, after the context is made.
+constexpr int kSpreadFrames = 30;
 
 const char* const kUiVertex = R"(#version 300 es
 layout(location = 0) in vec2 a_position;  // normalised device coordinates
@@ -329,6 +333,7 @@ private:
 
     Size size_{1280, 720};
     Size frame_size_;  // of the last drawn frame
+    int frames_ = 0;   // drawn, up to kSpreadFrames
     Size viewport_;    // the scene's target being drawn
     Stats stats_;
 
@@ -1203,7 +1208,13 @@ void GlRenderer::draw_interface() {
     glDisable(GL_BLEND);
 }
 
-void GlRenderer::draw() { render(0); }
+void GlRenderer::draw() {
+    if (frames_ < kSpreadFrames) {
+        spread_rasteriser_threads();
+        ++frames_;
+    }
+    render(0);
+}
 
 void GlRenderer::render(GLuint target) {
     if (size_.width <= 0 || size_.height <= 0) return;
