@@ -223,6 +223,9 @@ struct NavMesh::Impl {
         seconds = std::chrono::duration<double>(Clock::now() - job->start).count();
         ready = true;
         join();
+        // The boxes indexed by tile (over a megabyte for the maze) served the workers only.
+        job->prepared = {};
+        std::vector<TileData>().swap(waiting);
     }
 
     std::vector<TileData> take() {
