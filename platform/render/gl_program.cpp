@@ -33,6 +33,10 @@ GLuint link_program(const char* vertex, const char* fragment, std::string& error
     glAttachShader(p, v);
     glAttachShader(p, f);
     glLinkProgram(p);
+    // Detached, the shaders go at once: an attached one keeps its compiled form (megabytes in a
+    // software driver) for as long as the program lives.
+    glDetachShader(p, v);
+    glDetachShader(p, f);
     glDeleteShader(v);
     glDeleteShader(f);
     GLint ok = 0;
