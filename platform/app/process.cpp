@@ -49,7 +49,12 @@ void start_process(const ProcessOptions& options) {
     // session's resident memory would creep up by tens of MiB as they fill: two arenas keep it
     // flat, at no measurable cost to the bake.
     static const bool arenas = mallopt(M_ARENA_MAX, 2) == 1;
+    // glibc raises its mmap threshold to each big block freed (up to 32 MiB), so once loading
+    // has freed one, later big buffers (the bake's, the batches', the driver's) land in the heap
+    // and the holes they leave stay resident: fixed at the default, they go back when freed.
+    static const bool mmapped = mallopt(M_MMAP_THRESHOLD, 128 * 1024) == 1;
     (void)arenas;
+    (void)mmapped;
 #endif
     reset_world();
     main_tasks().clear();
