@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/math/vec.h"
@@ -39,8 +40,10 @@ public:
     static Font builtin();
 
     int atlas_size() const { return atlas_size_; }
-    // Coverage 0–255, atlas_size² bytes, top row first.
+    // Coverage 0–255, atlas_size² bytes, top row first; empty once taken.
     const std::vector<std::uint8_t>& atlas() const { return atlas_; }
+    // The coverage handed over for a texture, none kept: laying out text needs the glyphs only.
+    std::vector<std::uint8_t> take_atlas() { return std::move(atlas_); }
     Vec2 solid_uv() const { return Vec2(float(atlas_size_) - 1) / float(atlas_size_); }
 
     float line_height(float size) const { return size * line_; }
