@@ -1,5 +1,9 @@
 #include "platform/window/display.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "platform/app/frame.h"
 #include "platform/core/log.h"
 #include "platform/ui/touch.h"
@@ -7,6 +11,12 @@
 namespace vd::window {
 
 std::unique_ptr<Display> Display::open(const Options& options, std::string& error) {
+#ifdef __GLIBC__
+    // A context made after another (a process's second display: tests, benchmarks) would carve
+    // the driver's buffers and reserves out of the pages the first one freed, still resident:
+    // 4 to 5 MiB more from the second display on. Handed back first, unused reserves take none.
+    malloc_trim(0);
+#endif
     std::unique_ptr<Display> d(new Display());
     if (!d->window_.open(options)) {
         error = d->window_.error();
