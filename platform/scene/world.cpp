@@ -522,7 +522,7 @@ bool World::load_now(const std::string& name) {
     // What the old scene freed goes back to the system before the new one is made. Carved out
     // of those still resident pages, the new scene's reserves (the search pools, vectors' spare
     // capacity) would be resident before they are used: a session of many runs stays at 21 MiB
-    // instead of 31 for 2 to 3 ms a load.
+    // instead of 32, for about 3 ms a load (the trim and the new scene's first touch of the pages).
     malloc_trim(0);
 #endif
     scene_name_ = scene->name;
