@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <deque>
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -274,6 +275,7 @@ public:
     Size size() const override { return size_; }
     void draw() override;
     void render(GLuint target);  // the frame into that framebuffer (0: the window's)
+    void hold_back();
     bool drawn() const override { return frame_size_.width > 0; }
     bool capture(Picture& picture, std::string& error) override;
     Stats stats() const override { return stats_; }
@@ -377,6 +379,11 @@ private:
     bool brightness_failed_ = false;  // its programs would not link: drawn at 1
     GLuint ui_program_ = 0;
     bool abandoned_ = false;  // its context is gone: nothing of it to delete
+    // The window's frames still being drawn, oldest first. With no vertical sync to hold the loop
+    // back (an offscreen display), llvmpipe queues frame after frame and holds the memory of each:
+    // 160 to 200 MB resident after 300 unthrottled frames instead of about 60.
+    static constexpr std::size_t kFramesInFlight = 2;
+    std::deque<GLsync> in_flight_;
     FigureProgram figure_;
     struct Translucent {
         const Mesh* mesh;
@@ -550,6 +557,7 @@ bool GlRenderer::init(std::string& error) {
 
 GlRenderer::~GlRenderer() {
     if (abandoned_) return;
+    for (const GLsync fence : in_flight_) glDeleteSync(fence);
     for (auto& [key, s] : shapes_) {
         glDeleteVertexArrays(1, &s.vao);
         glDeleteBuffers(1, &s.vertices);
@@ -1244,6 +1252,19 @@ void GlRenderer::render(GLuint target) {
     draw_interface();
     glBindVertexArray(0);
     frame_size_ = size_;
+    if (target == 0) hold_back();
+}
+
+// Waits for the oldest frame still drawing once kFramesInFlight are: a display that never makes
+// the loop wait lets the driver queue without bound. A second at most: a frame that takes longer
+// is not worth stalling the game for.
+void GlRenderer::hold_back() {
+    if (const GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)) in_flight_.push_back(fence);
+    while (in_flight_.size() > kFramesInFlight) {
+        glClientWaitSync(in_flight_.front(), GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+        glDeleteSync(in_flight_.front());
+        in_flight_.pop_front();
+    }
 }
 
 bool GlRenderer::capture(Picture& p, std::string& error) {
