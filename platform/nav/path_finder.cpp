@@ -212,7 +212,12 @@ struct PathFinder::Impl {
         const auto area = [](glm::vec3 a, glm::vec3 b, glm::vec3 c) {
             return (c.x - a.x) * (b.z - a.z) - (b.x - a.x) * (c.z - a.z);
         };
-        const auto same = [](glm::vec3 a, glm::vec3 b) { return glm::dot(b - a, b - a) < 1e-6f * 1e-6f; };
+        // Within 1/16384 of a unit, as Detour tells points apart: the same vertex read from two
+        // tiles' data can differ in its last bits.
+        const auto same = [](glm::vec3 a, glm::vec3 b) {
+            constexpr float kSame = 1.0f / 16384.0f;
+            return glm::dot(b - a, b - a) < kSame * kSame;
+        };
         out.assign(1, start);
         // An apex at the end of the next portals too (a wall's end) is met again: one corner.
         const auto corner = [&](glm::vec3 p) {
