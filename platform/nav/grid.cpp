@@ -504,6 +504,34 @@ TileData build_grid_tile(const PreparedGeometry& prepared, const Settings& s, in
         }
     }
     for (const auto& c : cells) vertex(c[0], c[1]), vertex(c[0], c[3]), vertex(c[2], c[3]), vertex(c[2], c[1]);
+    // On the tile's edges, sides are cut wherever a piece of the grid may end across it: a cell's
+    // rectangle there reaches past the passage it faces in the next tile by the erosion's band,
+    // and a side meeting its neighbour only in part is linked with the part's ends rounded to
+    // 1/255 of the side and interpolated in every corridor's corners (by the library, as it was
+    // compiled: fused on ARM64, so a seed would walk other corners there). Cut, they meet whole.
+    std::vector<int> x_cuts, z_cuts;
+    for (int i = i_lo; i <= i_hi; ++i) {
+        const auto [x0, x1] = x_free(i);
+        for (const float x : {x0 - erosion, x0, x1, x1 + erosion}) x_cuts.push_back(q(x, tile.x0));
+    }
+    for (int j = j_lo; j <= j_hi; ++j) {
+        const auto [z0, z1] = z_free(j);
+        for (const float z : {z0 - erosion, z0, z1, z1 + erosion}) z_cuts.push_back(q(z, tile.z0));
+    }
+    for (const auto& c : cells) {
+        if (c[1] == 0 || c[3] == n)
+            for (const int x : x_cuts)
+                if (x > c[0] && x < c[2]) {
+                    if (c[1] == 0) vertex(x, 0);
+                    if (c[3] == n) vertex(x, n);
+                }
+        if (c[0] == 0 || c[2] == n)
+            for (const int z : z_cuts)
+                if (z > c[1] && z < c[3]) {
+                    if (c[0] == 0) vertex(0, z);
+                    if (c[2] == n) vertex(n, z);
+                }
+    }
     for (const auto& r : cells) {
         std::vector<int>& poly = polygons.polys.emplace_back();
         // Clockwise seen from above, as Recast winds them: west, north, east, south sides.
