@@ -223,14 +223,16 @@ struct Agents::Impl {
     }
 
     void move(Agent& a, float dt) {
+        glm::vec3 corners[kSteerCorners];
+        bool reaches_end = false;
+        const int n = planner.steering_corners(a.corridor.getPath(), a.corridor.getPathCount(), at(a.corridor.getPos()),
+                                               at(a.corridor.getTarget()), corners, kSteerCorners, reaches_end);
         float verts[3 * kSteerCorners];
-        unsigned char flags[kSteerCorners];
-        dtPolyRef refs[kSteerCorners];
-        const int n = a.corridor.findCorners(verts, flags, refs, kSteerCorners, local, &filter);
+        for (int i = 0; i < n; ++i) verts[3 * i] = corners[i].x, verts[3 * i + 1] = corners[i].y, verts[3 * i + 2] = corners[i].z;
         const glm::vec3 pos = a.position;
 
         float to_end = kInfinity;
-        if (n > 0 && (flags[n - 1] & DT_STRAIGHTPATH_END)) {
+        if (n > 0 && reaches_end) {
             to_end = 0.0f;
             glm::vec3 prev = pos;
             for (int i = 0; i < n; ++i) {

@@ -63,6 +63,8 @@ struct PathFinder::Impl {
     std::uint32_t stamp = 0;
     dtPolyRef start_ref = 0;
     std::vector<Portal> portals;
+    std::vector<glm::vec3> steering;
+    std::vector<int> steering_emitted;
 
     explicit Impl(const NavMesh& m) : mesh(m) {}
     ~Impl() { dtFreeNavMeshQuery(query); }
@@ -195,6 +197,9 @@ struct PathFinder::Impl {
         const dtMeshTile* tile = nullptr;
         const dtPoly* poly = nullptr;
         mesh.detour()->getTileAndPolyByRefUnsafe(from_ref, &tile, &poly);
+        return portal(tile, poly, l);
+    }
+    static Portal portal(const dtMeshTile* tile, const dtPoly* poly, unsigned l) {
         const dtLink& link = tile->links[l];
         const float* v0 = &tile->verts[3 * poly->verts[link.edge]];
         const float* v1 = &tile->verts[3 * poly->verts[(link.edge + 1) % poly->vertCount]];
@@ -208,6 +213,11 @@ struct PathFinder::Impl {
     // (Mononen's "simple stupid funnel"), ~10 ns a portal against ~0.2 µs a polygon for Detour's
     // string pulling, which looks up each portal again.
     void funnel(glm::vec3 start, glm::vec3 end, std::vector<glm::vec3>& out) {
+        funnel(start, end, int(portals.size()), out, nullptr);
+    }
+    // Through the first `n` portals only, then to `end`; `emitted`, when given, gets for each
+    // corner the portal whose turn decided it (n: the last stretch to `end`).
+    void funnel(glm::vec3 start, glm::vec3 end, int n, std::vector<glm::vec3>& out, std::vector<int>* emitted) {
         // Twice the signed area of a, b, c seen from above, in the sense Detour's portals are wound.
         const auto area = [](glm::vec3 a, glm::vec3 b, glm::vec3 c) {
             return (c.x - a.x) * (b.z - a.z) - (b.x - a.x) * (c.z - a.z);
@@ -219,14 +229,17 @@ struct PathFinder::Impl {
             return glm::dot(b - a, b - a) < kSame * kSame;
         };
         out.assign(1, start);
+        if (emitted) emitted->assign(1, -1);
+        int i = 0;
         // An apex at the end of the next portals too (a wall's end) is met again: one corner.
         const auto corner = [&](glm::vec3 p) {
-            if (!same(out.back(), p)) out.push_back(p);
+            if (same(out.back(), p)) return;
+            out.push_back(p);
+            if (emitted) emitted->push_back(i);
         };
         glm::vec3 apex = start, left = start, right = start;
         int left_at = -1, right_at = -1;
-        const int n = int(portals.size());
-        for (int i = 0; i <= n; ++i) {
+        for (; i <= n; ++i) {
             const glm::vec3 l = i < n ? portals[std::size_t(i)].left : end;
             const glm::vec3 r = i < n ? portals[std::size_t(i)].right : end;
             if (area(apex, right, r) <= 0.0f) {
@@ -254,7 +267,44 @@ struct PathFinder::Impl {
                 }
             }
         }
+        i = n;
         corner(end);
+    }
+
+    // The corridor's next corners for an agent to steer by, through the portals of its first
+    // polygons only: a corner decided before the last portal looked at is the whole corridor's.
+    int steering_corners(const dtPolyRef* path, int count, glm::vec3 from, glm::vec3 to, glm::vec3* out, int max,
+                         bool& reaches_end) {
+        constexpr float kOwnPoint = 0.01f;  // units: a corner this close to the agent is passed
+        reaches_end = false;
+        if (count <= 0 || max <= 0) return 0;
+        portals.clear();
+        for (int looked = std::min(count - 1, 32);; looked = std::min(count - 1, looked * 4)) {
+            for (int i = int(portals.size()); i < looked; ++i)
+                portals.push_back(portal_between(path[i], path[i + 1]));
+            const bool whole = looked == count - 1;
+            const glm::vec3 end = whole ? to : 0.5f * (portals.back().left + portals.back().right);
+            funnel(from, end, looked, steering, &steering_emitted);
+            int n = 0;
+            for (std::size_t c = 1; c < steering.size() && n < max; ++c) {
+                if (!whole && steering_emitted[c] >= looked) break;
+                const glm::vec3 d = steering[c] - from;
+                if (n == 0 && d.x * d.x + d.z * d.z <= kOwnPoint * kOwnPoint) continue;
+                out[n++] = steering[c];
+                reaches_end = whole && c + 1 == steering.size();
+            }
+            if (whole || n == max) return n;
+        }
+    }
+
+    // The portal between neighbours a and b, found among a's links.
+    Portal portal_between(dtPolyRef a, dtPolyRef b) const {
+        const dtMeshTile* tile = nullptr;
+        const dtPoly* poly = nullptr;
+        mesh.detour()->getTileAndPolyByRefUnsafe(a, &tile, &poly);
+        for (unsigned l = poly->firstLink; l != DT_NULL_LINK; l = tile->links[l].next)
+            if (tile->links[l].ref == b) return portal(tile, poly, l);
+        return {};
     }
 
     // Turns a found corridor into a Path; a corridor that stops short ends at its point nearest `to`.
@@ -495,6 +545,14 @@ Path PathFinder::result(WithCorners corners) {
     }
     m.cells_found = false;
     return std::move(m.sliced);
+}
+
+int PathFinder::steering_corners(const std::uint32_t* polygons, int count, glm::vec3 from, glm::vec3 to,
+                                 glm::vec3* out, int max, bool& reaches_end) {
+    Impl& m = *impl_;
+    reaches_end = false;
+    if (!m.sync()) return 0;
+    return m.steering_corners(polygons, count, from, to, out, max, reaches_end);
 }
 
 std::vector<glm::vec3> PathFinder::corners(const std::uint32_t* polygons, int count, glm::vec3 from,

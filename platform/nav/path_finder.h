@@ -52,6 +52,13 @@ class PathFinder {
     PathStatus step(int max_iterations, int* iterations_done = nullptr);
     Path result(WithCorners corners = WithCorners::Yes);
 
+    // The next corners of a corridor after `from` (inside its first polygon) towards `to` (inside
+    // its last), at most `max`, one within a hundredth of a unit of `from` left out; reaches_end
+    // when the last of them is `to`. Our own funnel over the first polygons' portals, compiled as
+    // the game is: Detour's string pulling, as packaged for ARM64, fuses multiplies and adds and
+    // drops or keeps a corner beside the agent otherwise than on x86-64.
+    int steering_corners(const std::uint32_t* polygons, int count, glm::vec3 from, glm::vec3 to, glm::vec3* out,
+                         int max, bool& reaches_end);
     // The corners of a corridor from `from` (inside its first polygon) to `to` (inside its last).
     std::vector<glm::vec3> corners(const std::uint32_t* polygons, int count, glm::vec3 from, glm::vec3 to);
 
