@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/nav/cell_tree.h"
@@ -162,7 +163,7 @@ struct NavMesh::Impl {
         mesh.reset(dtAllocNavMesh());
         if (total > 0 && poly_bits > 0 && mesh && dtStatusSucceed(mesh->init(&params))) {
             if (job->tree)
-                maze = MazeIndex{*job->tree, std::vector<std::uint32_t>(std::size_t(total) + 1, 0), {},
+                maze = MazeIndex{std::move(*job->tree), std::vector<std::uint32_t>(std::size_t(total) + 1, 0), {},
                                  job->prepared.recast_tiles};
             return;
         }

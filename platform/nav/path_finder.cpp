@@ -555,11 +555,4 @@ int PathFinder::steering_corners(const std::uint32_t* polygons, int count, glm::
     return m.steering_corners(polygons, count, from, to, out, max, reaches_end);
 }
 
-std::vector<glm::vec3> PathFinder::corners(const std::uint32_t* polygons, int count, glm::vec3 from,
-                                           glm::vec3 to) {
-    Impl& m = *impl_;
-    if (!m.sync() || count <= 0) return {};
-    return m.straighten(polygons, count, from, to);
-}
-
 }  // namespace vd::nav

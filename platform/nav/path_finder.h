@@ -59,8 +59,6 @@ class PathFinder {
     // drops or keeps a corner beside the agent otherwise than on x86-64.
     int steering_corners(const std::uint32_t* polygons, int count, glm::vec3 from, glm::vec3 to, glm::vec3* out,
                          int max, bool& reaches_end);
-    // The corners of a corridor from `from` (inside its first polygon) to `to` (inside its last).
-    std::vector<glm::vec3> corners(const std::uint32_t* polygons, int count, glm::vec3 from, glm::vec3 to);
 
   private:
     struct Impl;
